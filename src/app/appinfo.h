@@ -1,0 +1,24 @@
+// Fixed texts and addresses of the product, kept in one place.
+#pragma once
+
+#include <QString>
+
+namespace appinfo {
+
+inline const QString ProductTitle = QStringLiteral("Varembra RSS Submitter 1.0");
+inline const QString ApplicationTitle = QStringLiteral("Varembra RSS Submitter");
+// Folder name under the user's configuration and data directories.
+inline const QString DataFolderName = QStringLiteral("varembra-rss-submitter");
+
+inline const QString MakerWebSite = QStringLiteral("https://www.varembra.example/");
+inline const QString ProductPage = QStringLiteral("https://www.varembra.example/rss-submitter/");
+inline const QString ContactEmail = QStringLiteral("support@varembra.example");
+// The published site list; [Update] URL in vuduradeze.ini replaces it.
+inline const QString SiteListDownloadUrl = QStringLiteral("https://www.varembra.example/rss-submitter/rsssites.dat");
+
+inline const QString SettingsFileName = QStringLiteral("vuduradeze.ini");
+inline const QString FeedFileName = QStringLiteral("rssetup.ini");
+inline const QString SiteListFileName = QStringLiteral("rsssites.dat");
+inline const QString HelpFileName = QStringLiteral("help.htm");
+
+} // namespace appinfo

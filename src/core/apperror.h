@@ -1,0 +1,17 @@
+// Errors are exceptions carrying the text the user is shown.
+#pragma once
+
+#include <QString>
+#include <exception>
+
+class AppError : public std::exception
+{
+public:
+    explicit AppError(QString text) : m_text(std::move(text)), m_utf8(m_text.toUtf8()) {}
+    const QString &text() const noexcept { return m_text; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_text;
+    QByteArray m_utf8;
+};
