@@ -10,6 +10,17 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+// QTRY_VERIFY_WITH_TIMEOUT that only waits (no test failure) for use in helpers.
+#ifndef QTRY_VERIFY_WITH_TIMEOUT_NOFAIL
+#define QTRY_VERIFY_WITH_TIMEOUT_NOFAIL(expr, timeout)                                     \
+    do {                                                                                   \
+        QElapsedTimer qtry_timer;                                                          \
+        qtry_timer.start();                                                                \
+        while (!(expr) && qtry_timer.elapsed() < (timeout))                                \
+            QTest::qWait(5);                                                               \
+    } while (false)
+#endif
+
 namespace webutil {
 
 // Loads `url` and waits for loadFinished; returns its ok flag (false on timeout).
@@ -48,13 +59,3 @@ inline QVariant evaluateJavaScriptSync(QWebEnginePage &page, const QString &scri
 
 } // namespace webutil
 
-// QTRY_VERIFY_WITH_TIMEOUT that only waits (no test failure) for use in helpers.
-#ifndef QTRY_VERIFY_WITH_TIMEOUT_NOFAIL
-#define QTRY_VERIFY_WITH_TIMEOUT_NOFAIL(expr, timeout)                                     \
-    do {                                                                                   \
-        QElapsedTimer qtry_timer;                                                          \
-        qtry_timer.start();                                                                \
-        while (!(expr) && qtry_timer.elapsed() < (timeout))                                \
-            QTest::qWait(5);                                                               \
-    } while (false)
-#endif
