@@ -1,0 +1,380 @@
+#include "app/mainwindow.h"
+
+#include "app/appinfo.h"
+#include "app/apppaths.h"
+#include "app/messages.h"
+#include "core/apperror.h"
+#include "submit/setupunit.h"
+#include "ui/coolbar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TfrmBrwMain::TfrmBrwMain(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmBrwMain"));
+    setWindowTitle(appinfo::ProductTitle);
+    resize(812, 582);
+    move(201, 149);
+
+    createActions();
+    createMenus();
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    cbMainMenu = new TCoolBar(central);
+    cbMainMenu->setObjectName(QStringLiteral("cbMainMenu"));
+    layout->addWidget(cbMainMenu);
+    // The bands exist before the start-up settings put them into the bar.
+    createMenuBar();
+    createAddressBand();
+    createButtonBand();
+
+    spl = new QSplitter(Qt::Horizontal, central);
+    spl->setObjectName(QStringLiteral("spl"));
+    spl->setHandleWidth(3);
+    spl->setChildrenCollapsible(false);
+    spl->addWidget(createSidePanel());
+    pc = new QTabWidget(spl);
+    pc->setObjectName(QStringLiteral("pc"));
+    spl->addWidget(pc);
+    spl->setStretchFactor(0, 0);
+    spl->setStretchFactor(1, 1);
+    layout->addWidget(spl, 1);
+    setCentralWidget(central);
+
+    frmBmpCaptionCreate();
+}
+
+TfrmBrwMain::~TfrmBrwMain()
+{
+    frmBmpCaptionDestroy();
+}
+
+QAction *TfrmBrwMain::addAction(const QString &name, const QString &caption, const QString &hint,
+                                const QString &iconName, QStyle::StandardPixmap fallback)
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(name);
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+    // Images come from the desktop's icon theme, with Qt's own as the
+    // fallback, so no button is ever blank.
+    action->setIcon(QIcon::fromTheme(iconName, style()->standardIcon(fallback)));
+    m_actions.insert(name, action);
+    return action;
+}
+
+void TfrmBrwMain::createActions()
+{
+    addAction(QStringLiteral("actGoBack"), QStringLiteral("Back"), QStringLiteral("Back"),
+              QStringLiteral("go-previous"), QStyle::SP_ArrowBack);
+    addAction(QStringLiteral("actGoFrwr"), QStringLiteral("Forward"), QStringLiteral("Forward"),
+              QStringLiteral("go-next"), QStyle::SP_ArrowForward);
+    addAction(QStringLiteral("actStop"), QStringLiteral("Stop"), QStringLiteral("Stop"),
+              QStringLiteral("process-stop"), QStyle::SP_BrowserStop);
+    addAction(QStringLiteral("actRefresh"), QStringLiteral("Refresh"), QStringLiteral("Refresh"),
+              QStringLiteral("view-refresh"), QStyle::SP_BrowserReload);
+    addAction(QStringLiteral("actGoMaster"), QStringLiteral("Go Master"), QStringLiteral("Go Master"),
+              QStringLiteral("go-home"), QStyle::SP_DirHomeIcon);
+    addAction(QStringLiteral("actSave"), QStringLiteral("Save"), QStringLiteral("Save"),
+              QStringLiteral("document-save"), QStyle::SP_DialogSaveButton);
+    addAction(QStringLiteral("actPrint"), QStringLiteral("Print"), QStringLiteral("Print"),
+              QStringLiteral("document-print"), QStyle::SP_FileDialogDetailedView);
+    addAction(QStringLiteral("actShowFavorite"), QStringLiteral("Favorites"), QStringLiteral("Favorites"),
+              QStringLiteral("view-sidetree"), QStyle::SP_FileDialogListView);
+    addAction(QStringLiteral("actNew"), QStringLiteral("New"), QStringLiteral("New"),
+              QStringLiteral("tab-new"), QStyle::SP_FileIcon);
+    addAction(QStringLiteral("actClosePage"), QStringLiteral("Close Page"), QStringLiteral("Close Page"),
+              QStringLiteral("tab-close"), QStyle::SP_DialogCloseButton);
+    addAction(QStringLiteral("actCloseAll"), QStringLiteral("Close All"), QStringLiteral("Close All"),
+              QStringLiteral("window-close"), QStyle::SP_TitleBarCloseButton);
+    addAction(QStringLiteral("actFillForms"), QStringLiteral("Fill Forms"), QStringLiteral("Fill Forms"),
+              QStringLiteral("document-edit"), QStyle::SP_FileDialogContentsView);
+    addAction(QStringLiteral("actSubmitForm"), QStringLiteral("Submit Form"), QStringLiteral("Submit Form"),
+              QStringLiteral("mail-send"), QStyle::SP_DialogApplyButton);
+
+    action(QStringLiteral("actShowFavorite"))->setCheckable(true);
+    action(QStringLiteral("actShowFavorite"))->setChecked(true);
+    action(QStringLiteral("actShowFavorite"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(action(QStringLiteral("actShowFavorite")), &QAction::triggered, this, [this] {
+        pcFavorite->setVisible(!pcFavorite->isVisible());
+        action(QStringLiteral("actShowFavorite"))->setChecked(pcFavorite->isVisible());
+    });
+    connect(action(QStringLiteral("actNew")), &QAction::triggered, this,
+            [this] { OpenUrl(QStringLiteral("about:blank")); });
+}
+
+void TfrmBrwMain::createMenus()
+{
+    mnuFile = new QMenu(QStringLiteral("File"), this);
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    auto *open = mnuFile->addAction(QStringLiteral("&Open..."));
+    open->setObjectName(QStringLiteral("mnuOpen"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFile->addAction(QStringLiteral("&Save As..."))->setObjectName(QStringLiteral("mnuSaveAs"));
+    mnuFile->addAction(QStringLiteral("Print Pre&view..."))->setObjectName(QStringLiteral("mnuPageSetup"));
+    mnuFile->addAction(QStringLiteral("&Print..."))->setObjectName(QStringLiteral("mnuPrint"));
+    mnuFile->addAction(QStringLiteral("Properties..."))->setObjectName(QStringLiteral("mnuProperties"));
+    mnuFile->addSeparator();
+    auto *exit = mnuFile->addAction(QStringLiteral("E&xit"));
+    exit->setObjectName(QStringLiteral("mnuExit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    mnuRss = new QMenu(QStringLiteral("RSS"), this);
+    mnuRss->setObjectName(QStringLiteral("mnuRss"));
+    auto *feeds = mnuRss->addAction(QStringLiteral("RSS feeds..."));
+    feeds->setObjectName(QStringLiteral("EditSoftwareinformations1"));
+    connect(feeds, &QAction::triggered, this, &TfrmBrwMain::EditSoftwareinformations1Click);
+
+    mnuSubmission = new QMenu(QStringLiteral("Submission"), this);
+    mnuSubmission->setObjectName(QStringLiteral("mnuSubmission"));
+    mnuSubmission->addAction(QStringLiteral("Fill form fields"))->setObjectName(QStringLiteral("mnuFillForms"));
+    mnuSubmission->addAction(QStringLiteral("Submit form"))->setObjectName(QStringLiteral("mnuSubmitForm"));
+
+    popFavorite = new QMenu(QStringLiteral("Favorities"), this);
+    popFavorite->setObjectName(QStringLiteral("popFavorite"));
+
+    mnuHelp = new QMenu(QStringLiteral("Help"), this);
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelp->addAction(QStringLiteral("Help"))->setObjectName(QStringLiteral("mnuHelpPage"));
+    mnuHelp->addAction(QStringLiteral("HomePage"))->setObjectName(QStringLiteral("mnuHomePage"));
+    mnuHelp->addAction(QStringLiteral("Update RSS sites"))->setObjectName(QStringLiteral("mnuUpdate"));
+    mnuHelp->addSeparator();
+    mnuHelp->addAction(QStringLiteral("About..."))->setObjectName(QStringLiteral("mnuAbout"));
+}
+
+QWidget *TfrmBrwMain::createMenuBar()
+{
+    tbMainMenu = new QToolBar(this);
+    tbMainMenu->setObjectName(QStringLiteral("tbMainMenu"));
+    tbMainMenu->setProperty("tag", 0);
+    tbMainMenu->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbMainMenu->setMovable(false);
+    tbMainMenu->setFloatable(false);
+    const QList<QPair<QMenu *, QString>> menus = {
+        {mnuFile, QStringLiteral("btnFile")},
+        {mnuRss, QStringLiteral("btnRss")},
+        {mnuSubmission, QStringLiteral("btnSubmission")},
+        {popFavorite, QStringLiteral("btnFavorite")},
+        {mnuHelp, QStringLiteral("btnHelp")},
+    };
+    for (const auto &[menu, name] : menus) {
+        auto *button = new QToolButton(tbMainMenu);
+        button->setObjectName(name);
+        button->setText(menu->title());
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setAutoRaise(true);
+        // The drop-down arrow would make the buttons look unlike a menu bar.
+        button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+        tbMainMenu->addWidget(button);
+        // Menu shortcuts (Ctrl+O) work while the menus are closed.
+        addActions(menu->actions());
+    }
+    return tbMainMenu;
+}
+
+QWidget *TfrmBrwMain::createAddressBand()
+{
+    tbAddress = new QWidget(this);
+    tbAddress->setObjectName(QStringLiteral("tbAddress"));
+    tbAddress->setProperty("tag", 1);
+    auto *layout = new QHBoxLayout(tbAddress);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Address:"), tbAddress));
+    cmbURL = new QComboBox(tbAddress);
+    cmbURL->setObjectName(QStringLiteral("cmbURL"));
+    cmbURL->setEditable(true);
+    cmbURL->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(cmbURL, 1);
+    auto *go = new QToolButton(tbAddress);
+    go->setObjectName(QStringLiteral("btnGo"));
+    go->setText(QStringLiteral("Go"));
+    go->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    go->setIcon(QIcon::fromTheme(QStringLiteral("go-jump"), style()->standardIcon(QStyle::SP_ArrowRight)));
+    go->setAutoRaise(true);
+    layout->addWidget(go);
+    connect(go, &QToolButton::clicked, this, [this] { OpenUrl(cmbURL->currentText()); });
+    return tbAddress;
+}
+
+QWidget *TfrmBrwMain::createButtonBand()
+{
+    tbButtons = new QToolBar(this);
+    tbButtons->setObjectName(QStringLiteral("tbButtons"));
+    tbButtons->setProperty("tag", 2);
+    tbButtons->setIconSize(QSize(32, 32));
+    tbButtons->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tbButtons->setMovable(false);
+    tbButtons->setFloatable(false);
+    auto add = [this](const QString &name, const QString &caption = {}, const QString &hint = {}) {
+        QAction *a = action(name);
+        tbButtons->addAction(a);
+        if (auto *button = qobject_cast<QToolButton *>(tbButtons->widgetForAction(a))) {
+            button->setObjectName(QStringLiteral("btn_") + name);
+            if (!caption.isEmpty())
+                button->setText(caption);
+            if (!hint.isEmpty())
+                button->setToolTip(hint);
+        }
+        return a;
+    };
+    add(QStringLiteral("actGoBack"));
+    add(QStringLiteral("actGoFrwr"));
+    add(QStringLiteral("actStop"));
+    add(QStringLiteral("actRefresh"), QStringLiteral("Reflash"), QStringLiteral("Reflash"));
+    add(QStringLiteral("actGoMaster"), QStringLiteral("Home"));
+    tbButtons->addSeparator();
+    add(QStringLiteral("actSave"));
+    tbButtons->widgetForAction(action(QStringLiteral("actSave")))->setVisible(false);
+    add(QStringLiteral("actPrint"));
+    tbButtons->addSeparator();
+    add(QStringLiteral("actShowFavorite"), QStringLiteral("Browser"));
+    tbButtons->addSeparator();
+    add(QStringLiteral("actNew"));
+    add(QStringLiteral("actClosePage"), QStringLiteral("Close"));
+    add(QStringLiteral("actCloseAll"));
+    tbButtons->addSeparator();
+    add(QStringLiteral("actFillForms"));
+    add(QStringLiteral("actSubmitForm"));
+    // The "Submit Form" button stays hidden; the Submission menu has the command.
+    for (QAction *a : tbButtons->actions()) {
+        if (a == action(QStringLiteral("actSubmitForm")))
+            tbButtons->widgetForAction(a)->setVisible(false);
+    }
+    return tbButtons;
+}
+
+QWidget *TfrmBrwMain::createSidePanel()
+{
+    pcFavorite = new QTabWidget(this);
+    pcFavorite->setObjectName(QStringLiteral("pcFavorite"));
+    pcFavorite->setTabPosition(QTabWidget::South);
+
+    auto *tabFavorite = new QWidget(pcFavorite);
+    tabFavorite->setObjectName(QStringLiteral("tabFavorite"));
+    auto *fav = new QVBoxLayout(tabFavorite);
+    fav->setContentsMargins(4, 4, 4, 4);
+    fav->addWidget(new QLabel(QStringLiteral("RSS sites list:"), tabFavorite));
+    auto *login = new QGridLayout;
+    Edit1 = new QLineEdit(tabFavorite);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit2 = new QLineEdit(tabFavorite);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setEchoMode(QLineEdit::Password);
+    Button1 = new QPushButton(QStringLiteral("Login"), tabFavorite);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    login->addWidget(new QLabel(QStringLiteral("Username:"), tabFavorite), 0, 0);
+    login->addWidget(Edit1, 0, 1, 1, 2);
+    login->addWidget(new QLabel(QStringLiteral("Password:"), tabFavorite), 1, 0);
+    login->addWidget(Edit2, 1, 1);
+    login->addWidget(Button1, 1, 2);
+    fav->addLayout(login);
+    SiteListBox = new QListWidget(tabFavorite);
+    SiteListBox->setObjectName(QStringLiteral("SiteListBox"));
+    fav->addWidget(SiteListBox, 1);
+    // The loader's line buffer; never shown.
+    ListBox1 = new QListWidget(tabFavorite);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->hide();
+    connect(SiteListBox, &QListWidget::currentRowChanged, this, &TfrmBrwMain::SiteListBoxClick);
+    pcFavorite->addTab(tabFavorite, QStringLiteral("Sites list"));
+
+    auto *tabHistory = new QWidget(pcFavorite);
+    tabHistory->setObjectName(QStringLiteral("tabHistory"));
+    auto *rss = new QVBoxLayout(tabHistory);
+    rss->setContentsMargins(4, 4, 4, 4);
+    rss->addWidget(new QLabel(QStringLiteral("RSS feed information:"), tabHistory));
+    rss->addWidget(new QLabel(QStringLiteral("Drag information to submision form."), tabHistory));
+    SoftListBox = new QListWidget(tabHistory);
+    SoftListBox->setObjectName(QStringLiteral("SoftListBox"));
+    SoftListBox->addItems({QStringLiteral("Category"), QStringLiteral("RSS URL"), QStringLiteral("Contact email")});
+    rss->addWidget(SoftListBox, 1);
+    pcFavorite->addTab(tabHistory, QStringLiteral("RSS"));
+
+    pcFavorite->resize(200, pcFavorite->height());
+    return pcFavorite;
+}
+
+void TfrmBrwMain::frmBmpCaptionCreate()
+{
+    try {
+        LoadSiteList();
+    } catch (...) {
+        // Creation goes on without a site list, silently.
+    }
+}
+
+void TfrmBrwMain::LoadStartupSettings()
+{
+    // Default band order: menu bar, address band, button band.
+    cbMainMenu->addBand(tbMainMenu);
+    cbMainMenu->addBand(tbAddress);
+    cbMainMenu->addBand(tbButtons);
+    spl->setSizes({200, qMax(100, width() - 200)});
+}
+
+void TfrmBrwMain::LoadSiteList()
+{
+    m_sites = readSiteListFile(QDir::current().filePath(appinfo::SiteListFileName));
+    const QSignalBlocker blocker(SiteListBox);
+    SiteListBox->clear();
+    ListBox1->clear();
+    for (const SiteEntry &entry : std::as_const(m_sites)) {
+        SiteListBox->addItem(entry.caption);
+        ListBox1->addItem(entry.address);
+    }
+}
+
+void TfrmBrwMain::SiteListBoxClick()
+{
+    const int row = SiteListBox->currentRow();
+    if (row < 0 || row >= m_sites.size())
+        return;
+    OpenUrl(m_sites[row].address);
+}
+
+void TfrmBrwMain::OpenUrl(const QString &address)
+{
+    if (address.isEmpty())
+        return;
+}
+
+void TfrmBrwMain::EditSoftwareinformations1Click()
+{
+    if (m_setupForm)
+        m_setupForm->exec();
+}
+
+void TfrmBrwMain::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+}
+
+void TfrmBrwMain::frmBmpCaptionDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+}

@@ -1,0 +1,91 @@
+// The main window: menu-bar tool bar, address band and button band in a cool
+// bar, the side panel ("Sites list", "RSS") and the browser tabs.
+#pragma once
+
+#include "submit/feedinfo.h"
+#include "submit/sitelist.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStyle>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TCoolBar;
+class TSetupForm;
+
+class TfrmBrwMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TfrmBrwMain(QWidget *parent = nullptr);
+    ~TfrmBrwMain() override;
+
+    // Start-up steps that run once, before the window is first shown.
+    void LoadStartupSettings();
+
+    // The one way any part of the program opens an address.
+    void OpenUrl(const QString &address);
+
+    void LoadSiteList();
+    void SiteListBoxClick();
+    void EditSoftwareinformations1Click();
+
+    FeedInfo &feedInfo() { return FeedInfo_; }
+    const QList<SiteEntry> &sites() const { return m_sites; }
+    void setSetupForm(TSetupForm *form) { m_setupForm = form; }
+
+    TCoolBar *coolBar() const { return cbMainMenu; }
+    QAction *action(const QString &name) const { return m_actions.value(name); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void frmBmpCaptionCreate();
+    void frmBmpCaptionDestroy();
+    void createActions();
+    void createMenus();
+    QWidget *createMenuBar();
+    QWidget *createAddressBand();
+    QWidget *createButtonBand();
+    QWidget *createSidePanel();
+    QAction *addAction(const QString &name, const QString &caption, const QString &hint,
+                       const QString &iconName, QStyle::StandardPixmap fallback);
+
+    FeedInfo FeedInfo_;
+    QList<SiteEntry> m_sites;
+    QHash<QString, QAction *> m_actions;
+    bool m_destroyed = false;
+
+    TCoolBar *cbMainMenu = nullptr;
+    QToolBar *tbMainMenu = nullptr;
+    QWidget *tbAddress = nullptr;
+    QComboBox *cmbURL = nullptr;
+    QToolBar *tbButtons = nullptr;
+    QTabWidget *pcFavorite = nullptr;
+    QSplitter *spl = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QLineEdit *Edit2 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QListWidget *SiteListBox = nullptr;
+    QListWidget *ListBox1 = nullptr;
+    QListWidget *SoftListBox = nullptr;
+    QTabWidget *pc = nullptr;
+    QMenu *mnuFile = nullptr;
+    QMenu *mnuRss = nullptr;
+    QMenu *mnuSubmission = nullptr;
+    QMenu *popFavorite = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QPointer<TSetupForm> m_setupForm;
+};
