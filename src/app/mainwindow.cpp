@@ -108,7 +108,7 @@ void TfrmBrwMain::createActions()
     addAction(QStringLiteral("actClosePage"), QStringLiteral("Close Page"), QStringLiteral("Close Page"),
               QStringLiteral("tab-close"), QStyle::SP_DialogCloseButton);
     addAction(QStringLiteral("actCloseAll"), QStringLiteral("Close All"), QStringLiteral("Close All"),
-              QStringLiteral("window-close"), QStyle::SP_TitleBarCloseButton);
+              QStringLiteral("edit-clear-all"), QStyle::SP_DialogDiscardButton);
     addAction(QStringLiteral("actFillForms"), QStringLiteral("Fill Forms"), QStringLiteral("Fill Forms"),
               QStringLiteral("document-edit"), QStyle::SP_FileDialogContentsView);
     addAction(QStringLiteral("actSubmitForm"), QStringLiteral("Submit Form"), QStringLiteral("Submit Form"),
@@ -240,14 +240,20 @@ QWidget *TfrmBrwMain::createButtonBand()
         }
         return a;
     };
+    // A hidden button keeps its action (and the menu entries sharing it) visible.
+    auto addHidden = [this](const QString &name) {
+        auto *button = new QToolButton(tbButtons);
+        button->setObjectName(QStringLiteral("btn_") + name);
+        button->setDefaultAction(action(name));
+        tbButtons->addWidget(button)->setVisible(false);
+    };
     add(QStringLiteral("actGoBack"));
     add(QStringLiteral("actGoFrwr"));
     add(QStringLiteral("actStop"));
     add(QStringLiteral("actRefresh"), QStringLiteral("Reflash"), QStringLiteral("Reflash"));
     add(QStringLiteral("actGoMaster"), QStringLiteral("Home"));
     tbButtons->addSeparator();
-    add(QStringLiteral("actSave"));
-    tbButtons->widgetForAction(action(QStringLiteral("actSave")))->setVisible(false);
+    addHidden(QStringLiteral("actSave"));
     add(QStringLiteral("actPrint"));
     tbButtons->addSeparator();
     add(QStringLiteral("actShowFavorite"), QStringLiteral("Browser"));
@@ -257,12 +263,8 @@ QWidget *TfrmBrwMain::createButtonBand()
     add(QStringLiteral("actCloseAll"));
     tbButtons->addSeparator();
     add(QStringLiteral("actFillForms"));
-    add(QStringLiteral("actSubmitForm"));
     // The "Submit Form" button stays hidden; the Submission menu has the command.
-    for (QAction *a : tbButtons->actions()) {
-        if (a == action(QStringLiteral("actSubmitForm")))
-            tbButtons->widgetForAction(a)->setVisible(false);
-    }
+    addHidden(QStringLiteral("actSubmitForm"));
     return tbButtons;
 }
 
