@@ -3,6 +3,7 @@
 #pragma once
 
 #include "submit/feedinfo.h"
+#include "submit/setupunit.h"
 #include "submit/sitelist.h"
 
 #include <QHash>
@@ -22,7 +23,6 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class TCoolBar;
-class TSetupForm;
 
 class TfrmBrwMain : public QMainWindow
 {
