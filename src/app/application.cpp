@@ -4,6 +4,7 @@
 #include "app/apppaths.h"
 #include "app/mainwindow.h"
 #include "app/messages.h"
+#include "app/unixsignals.h"
 #include "browser/webengineenv.h"
 #include "core/apperror.h"
 #include "submit/setupunit.h"
@@ -29,6 +30,7 @@ int runApplication(int argc, char *argv[])
         return 1;
     }
     mainWindow.setWindowTitle(appinfo::ProductTitle);
+    UnixSignalWatcher signalWatcher([&mainWindow] { mainWindow.close(); });
     mainWindow.show();
     return app.exec();
 }
