@@ -33,9 +33,9 @@ const KeywordRow kKeywords[] = {
 
 void fillTextField(PageElement &element, const FeedInfo &feed)
 {
-    const QString upperName = pagetext::localeUpper(element.name());
+    const pagetext::KeywordName name(element.name());
     for (const KeywordRow &row : kKeywords) {
-        if (pagetext::containsKeyword(upperName, QLatin1String(row.keyword))) {
+        if (name.contains(QLatin1String(row.keyword))) {
             // Written whatever the field held: an empty stored value empties it.
             element.setValue(feed.*row.field);
             return;

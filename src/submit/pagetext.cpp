@@ -20,11 +20,22 @@ QString localeUpper(const QString &text)
     return QLocale().toUpper(text);
 }
 
-bool containsKeyword(const QString &upperName, const QString &keyword)
+KeywordName::KeywordName(const QString &name)
+    : m_localeUpper(localeUpper(name))
+    , m_plainUpper(name.toUpper())
+{
+}
+
+bool KeywordName::contains(const QString &keyword) const
 {
     // The keyword goes through the same locale rule as the name, so both
-    // sides agree whatever the locale does to the keyword's letters.
-    return upperName.contains(localeUpper(keyword), Qt::CaseSensitive);
+    // sides agree on letters such as the dotless i. Under a Turkish locale
+    // the keyword "mail" becomes "MAİL" (dotted capital I), which a name the
+    // page already wrote as "EMAIL" does not contain; the locale-independent
+    // upper case catches those, so case is ignored under every locale.
+    if (m_localeUpper.contains(localeUpper(keyword), Qt::CaseSensitive))
+        return true;
+    return m_plainUpper.contains(keyword.toUpper(), Qt::CaseSensitive);
 }
 
 } // namespace pagetext

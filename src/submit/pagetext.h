@@ -14,8 +14,19 @@ QString asciiUpper(const QString &text);
 // Upper-cases with the current default locale's rules (QLocale()).
 QString localeUpper(const QString &text);
 
-// True when `keyword`, upper-cased with the locale's rules, occurs anywhere in
-// `upperName` (already locale-upper-cased).
-bool containsKeyword(const QString &upperName, const QString &keyword);
+// A field name prepared for keyword tests.
+class KeywordName
+{
+public:
+    explicit KeywordName(const QString &name);
+
+    // True when `keyword` occurs anywhere in the name, case ignored: both are
+    // upper-cased with the locale's rules and compared as substrings.
+    bool contains(const QString &keyword) const;
+
+private:
+    QString m_localeUpper;
+    QString m_plainUpper;
+};
 
 } // namespace pagetext

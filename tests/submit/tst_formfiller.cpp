@@ -65,6 +65,35 @@ private slots:
         }
     }
 
+    // Case is ignored under every locale: under Turkish rules the keyword
+    // "mail" upper-cases to "MAİL", yet a name written EMAIL still matches.
+    void turkishLocale_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("EMAIL") << "EMAIL" << "owner@example.org";
+        QTest::newRow("email") << "email" << "owner@example.org";
+        QTest::newRow("Contact_Mail") << "Contact_Mail" << "owner@example.org";
+        QTest::newRow("WEBSITE") << "WEBSITE" << "http://feeds.example.org/news.xml";
+        QTest::newRow("dotless i") << QString::fromUtf8("ma\u0131l") << "owner@example.org";
+        QTest::newRow("title") << "TITLE" << "";
+    }
+    void turkishLocale()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+
+        const QLocale previous;
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+        MemoryDocument doc(page({input("text", name)}));
+        FillFormFields(doc, sampleFeed());
+        QLocale::setDefault(previous);
+
+        QCOMPARE(doc.data().elements[0].value, expected);
+        QCOMPARE(describe(doc.operations()),
+                 expected.isEmpty() ? QStringList() : QStringList{"value 0 " + expected});
+    }
+
     // The type decides before the name: only the type text fills a field.
     void types_data()
     {

@@ -54,6 +54,32 @@ private slots:
                  filled ? QStringList{"value 0 " + kUser} : QStringList());
     }
 
+    // Case is ignored under every locale, Turkish rules for i included.
+    void turkishLocale_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("LOGIN") << "LOGIN" << true;
+        QTest::newRow("login") << "login" << true;
+        QTest::newRow("UID") << "UID" << true;
+        QTest::newRow("Admin") << "Admin" << true;
+        QTest::newRow("EMAIL") << "EMAIL" << true;
+        QTest::newRow("PASS") << "PASS" << false;
+    }
+    void turkishLocale()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, filled);
+
+        const QLocale previous;
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+        MemoryDocument doc(page({input("text", name)}));
+        FillLoginFields(doc, kUser, kPassword);
+        QLocale::setDefault(previous);
+
+        QCOMPARE(doc.data().elements[0].value, filled ? kUser : QString());
+    }
+
     void everyPasswordFieldAndCheckBox()
     {
         MemoryDocument doc(page({
