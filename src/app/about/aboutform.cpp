@@ -26,7 +26,11 @@ TAboutForm::TAboutForm(LinkCommands links, QWidget *parent)
     QIcon programIcon = QApplication::windowIcon();
     if (programIcon.isNull())
         programIcon = style()->standardIcon(QStyle::SP_ComputerIcon);
-    icon->setPixmap(programIcon.pixmap(32, 32));
+    // Some themes have no 32-pixel image: scale what there is.
+    QPixmap iconImage = programIcon.pixmap(32, 32);
+    if (iconImage.deviceIndependentSize().toSize() != QSize(32, 32))
+        iconImage = iconImage.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    icon->setPixmap(iconImage);
     icon->setFixedSize(32, 32);
 
     m_title = new QLabel(appinfo::ProductTitle, this);
