@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "app/about/aboutform.h"
+#include "app/about/caption.h"
 #include "app/appinfo.h"
 #include "app/apppaths.h"
 #include "app/messages.h"
@@ -28,6 +30,7 @@
 
 TfrmBrwMain::TfrmBrwMain(QWidget *parent)
     : QMainWindow(parent)
+    , m_iniPath(apppaths::settingsFile(appinfo::SettingsFileName))
 {
     setObjectName(QStringLiteral("frmBrwMain"));
     setWindowTitle(appinfo::ProductTitle);
@@ -62,6 +65,9 @@ TfrmBrwMain::TfrmBrwMain(QWidget *parent)
     spl->setStretchFactor(1, 1);
     layout->addWidget(spl, 1);
     setCentralWidget(central);
+
+    m_about = new TAboutForm(m_links, this);
+    m_about->hide();
 
     frmBmpCaptionCreate();
 }
@@ -157,11 +163,17 @@ void TfrmBrwMain::createMenus()
 
     mnuHelp = new QMenu(QStringLiteral("Help"), this);
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    mnuHelp->addAction(QStringLiteral("Help"))->setObjectName(QStringLiteral("mnuHelpPage"));
-    mnuHelp->addAction(QStringLiteral("HomePage"))->setObjectName(QStringLiteral("mnuHomePage"));
+    auto *help = mnuHelp->addAction(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("mnuHelpPage"));
+    connect(help, &QAction::triggered, this, [this] { m_links.openHelp(); });
+    auto *homePage = mnuHelp->addAction(QStringLiteral("HomePage"));
+    homePage->setObjectName(QStringLiteral("mnuHomePage"));
+    connect(homePage, &QAction::triggered, this, [this] { m_links.openHomePage(); });
     mnuHelp->addAction(QStringLiteral("Update RSS sites"))->setObjectName(QStringLiteral("mnuUpdate"));
     mnuHelp->addSeparator();
-    mnuHelp->addAction(QStringLiteral("About..."))->setObjectName(QStringLiteral("mnuAbout"));
+    auto *about = mnuHelp->addAction(QStringLiteral("About..."));
+    about->setObjectName(QStringLiteral("mnuAbout"));
+    connect(about, &QAction::triggered, this, [this] { m_about->exec(); });
 }
 
 QWidget *TfrmBrwMain::createMenuBar()
@@ -330,11 +342,124 @@ void TfrmBrwMain::frmBmpCaptionCreate()
 
 void TfrmBrwMain::LoadStartupSettings()
 {
-    // Default band order: menu bar, address band, button band.
-    cbMainMenu->addBand(tbMainMenu);
-    cbMainMenu->addBand(tbAddress);
-    cbMainMenu->addBand(tbButtons);
-    spl->setSizes({200, qMax(100, width() - 200)});
+    BrowserSettings settings(m_iniPath);
+    if (!isVisible())
+        applyStartupHomePageRule(settings, m_clock(), [this] { OpenHomePages(); });
+
+    const int panelWidth = settings.sidePanelWidth();
+    pcFavorite->setVisible(settings.sidePanelVisible());
+    spl->setSizes({panelWidth, qMax(100, width() - panelWidth)});
+    action(QStringLiteral("actShowFavorite"))->setChecked(pcFavorite->isVisible());
+
+    const QList<BandState> bands = readBandLayout(settings).value_or(defaultBandLayout());
+    cbMainMenu->clearBands();
+    for (const BandState &band : bands)
+        cbMainMenu->addBand(bandForTag(band.tag));
+    for (int i = 0; i < bands.size(); ++i) {
+        cbMainMenu->setBandBreak(i, bands[i].brk);
+        cbMainMenu->setBandWidth(i, bands[i].width);
+    }
+}
+
+QWidget *TfrmBrwMain::bandForTag(int tag) const
+{
+    switch (tag) {
+    case BrowserSettings::MenuBarBand:
+        return tbMainMenu;
+    case BrowserSettings::AddressBand:
+        return tbAddress;
+    default:
+        return tbButtons;
+    }
+}
+
+QList<BandState> TfrmBrwMain::currentBandLayout() const
+{
+    QList<BandState> bands;
+    for (int i = 0; i < cbMainMenu->bandCount(); ++i)
+        bands.append(BandState{cbMainMenu->bandTag(i), cbMainMenu->bandBreak(i), cbMainMenu->bandWidth(i)});
+    return bands;
+}
+
+void TfrmBrwMain::applyInitialPlacement()
+{
+    try {
+        const WindowPlacement placement = BrowserSettings(m_iniPath).placement();
+        setGeometry(placement.geometry);
+        if (placement.maximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    } catch (...) {
+        // Placement is a nicety; the window opens where the desktop puts it.
+    }
+}
+
+void TfrmBrwMain::FormActivate()
+{
+    try {
+        const int address = cbMainMenu->bandIndexOf(tbAddress);
+        const int buttons = cbMainMenu->bandIndexOf(tbButtons);
+        cbMainMenu->setBandHeight(address, 32);
+        cbMainMenu->setBandHeight(buttons, 40);
+        if (m_activatedOnce)
+            return;
+        // Band widths and the command-line arguments apply once: a dialog or
+        // message box closing must neither undo the user's layout nor open
+        // the same pages again.
+        m_activatedOnce = true;
+        const QList<int> widths = readBandWidths(BrowserSettings(m_iniPath));
+        for (int i = 0; i < widths.size() && i < cbMainMenu->bandCount(); ++i)
+            cbMainMenu->setBandWidth(i, widths[i]);
+        for (const QString &argument : std::as_const(m_arguments)) {
+            if (!argument.isEmpty())
+                OpenArgument(argument);
+        }
+    } catch (...) {
+        // Activation never reports failures.
+    }
+}
+
+void TfrmBrwMain::FormDeactivate()
+{
+}
+
+void TfrmBrwMain::OpenHomePages()
+{
+    ::OpenHomePages(m_iniPath, [this](const QString &url) { OpenUrl(url); });
+}
+
+void TfrmBrwMain::OpenHotUrl(int n)
+{
+    ::OpenHotUrl(n, m_iniPath, [this](const QString &url) { OpenUrl(url); });
+}
+
+void TfrmBrwMain::UpdateCaption()
+{
+    const bool hasTab = false;
+    setWindowTitle(composeCaption(hasTab, QString(), frameGeometry().width(), fontMetrics()));
+}
+
+void TfrmBrwMain::setLinkOpener(LinkCommands::Opener opener)
+{
+    m_links = LinkCommands(std::move(opener));
+    delete m_about;
+    m_about = new TAboutForm(m_links, this);
+    m_about->hide();
+}
+
+bool TfrmBrwMain::event(QEvent *event)
+{
+    const bool result = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    else if (event->type() == QEvent::WindowDeactivate)
+        FormDeactivate();
+    return result;
+}
+
+void TfrmBrwMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    UpdateCaption();
 }
 
 void TfrmBrwMain::LoadSiteList()
@@ -372,6 +497,8 @@ void TfrmBrwMain::EditSoftwareinformations1Click()
 void TfrmBrwMain::closeEvent(QCloseEvent *event)
 {
     QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        frmBmpCaptionDestroy();
 }
 
 void TfrmBrwMain::frmBmpCaptionDestroy()
@@ -379,4 +506,15 @@ void TfrmBrwMain::frmBmpCaptionDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    try {
+        SaveBandLayout(m_iniPath, currentBandLayout());
+    } catch (const AppError &e) {
+        // Shown, and shutdown goes on.
+        reportError(e.text());
+    }
+}
+
+void TfrmBrwMain::OpenArgument(const QString &argument)
+{
+    OpenUrl(argument);
 }

@@ -2,6 +2,8 @@
 // bar, the side panel ("Sites list", "RSS") and the browser tabs.
 #pragma once
 
+#include "app/about/linkcommands.h"
+#include "app/browsersettings.h"
 #include "submit/feedinfo.h"
 #include "submit/setupunit.h"
 #include "submit/sitelist.h"
@@ -22,6 +24,7 @@ class QSplitter;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class TAboutForm;
 class TCoolBar;
 
 class TfrmBrwMain : public QMainWindow
@@ -36,6 +39,20 @@ public:
 
     // The one way any part of the program opens an address.
     void OpenUrl(const QString &address);
+    void OpenHomePages();
+    void OpenArgument(const QString &argument);
+    void OpenHotUrl(int n);
+    void UpdateCaption();
+
+    // "Today" for the once-a-day home-page rule.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Where Help, HomePage and the About links go (the desktop by default).
+    void setLinkOpener(LinkCommands::Opener opener);
+    // Placement from the settings file, applied before the window is first shown.
+    void applyInitialPlacement();
+    // Command-line arguments, opened at the first activation.
+    void setArguments(const QStringList &arguments) { m_arguments = arguments; }
+    QString settingsPath() const { return m_iniPath; }
 
     void LoadSiteList();
     void SiteListBoxClick();
@@ -50,10 +67,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void frmBmpCaptionCreate();
     void frmBmpCaptionDestroy();
+    void FormActivate();
+    void FormDeactivate();
+    QList<BandState> currentBandLayout() const;
+    QWidget *bandForTag(int tag) const;
     void createActions();
     void createMenus();
     QWidget *createMenuBar();
@@ -67,6 +90,12 @@ private:
     QList<SiteEntry> m_sites;
     QHash<QString, QAction *> m_actions;
     bool m_destroyed = false;
+    bool m_activatedOnce = false;
+    QString m_iniPath;
+    Clock m_clock = systemClock();
+    LinkCommands m_links;
+    QStringList m_arguments;
+    TAboutForm *m_about = nullptr;
 
     TCoolBar *cbMainMenu = nullptr;
     QToolBar *tbMainMenu = nullptr;
