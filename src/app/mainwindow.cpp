@@ -5,6 +5,9 @@
 #include "app/appinfo.h"
 #include "app/apppaths.h"
 #include "app/messages.h"
+#include "browser/favoritesmenu.h"
+#include "submit/update/sitelistupdate.h"
+#include "submit/update/updateform.h"
 #include "core/apperror.h"
 #include "submit/setupunit.h"
 #include "ui/coolbar.h"
@@ -68,6 +71,14 @@ TfrmBrwMain::TfrmBrwMain(QWidget *parent)
 
     m_about = new TAboutForm(m_links, this);
     m_about->hide();
+    m_update = new TUpdateForm(
+        this, [] { return QDir::current().filePath(appinfo::SiteListFileName); },
+        [this] { return siteListDownloadUrl(m_iniPath); }, [this] { close(); });
+    m_update->hide();
+
+    m_favorites = new FavoritesMenu(favoritesRoot(), m_iniPath, this, popFavorite);
+    connect(m_favorites, &FavoritesMenu::openUrlRequested, this, &TfrmBrwMain::OpenUrl);
+    connect(m_favorites, &FavoritesMenu::hotUrlRequested, this, &TfrmBrwMain::OpenHotUrl);
 
     frmBmpCaptionCreate();
 }
@@ -169,7 +180,9 @@ void TfrmBrwMain::createMenus()
     auto *homePage = mnuHelp->addAction(QStringLiteral("HomePage"));
     homePage->setObjectName(QStringLiteral("mnuHomePage"));
     connect(homePage, &QAction::triggered, this, [this] { m_links.openHomePage(); });
-    mnuHelp->addAction(QStringLiteral("Update RSS sites"))->setObjectName(QStringLiteral("mnuUpdate"));
+    auto *update = mnuHelp->addAction(QStringLiteral("Update RSS sites"));
+    update->setObjectName(QStringLiteral("mnuUpdate"));
+    connect(update, &QAction::triggered, this, [this] { m_update->open(); });
     mnuHelp->addSeparator();
     auto *about = mnuHelp->addAction(QStringLiteral("About..."));
     about->setObjectName(QStringLiteral("mnuAbout"));
@@ -359,6 +372,8 @@ void TfrmBrwMain::LoadStartupSettings()
         cbMainMenu->setBandBreak(i, bands[i].brk);
         cbMainMenu->setBandWidth(i, bands[i].width);
     }
+
+    m_favorites->RebuildFavoritesMenu();
 }
 
 QWidget *TfrmBrwMain::bandForTag(int tag) const

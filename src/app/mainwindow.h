@@ -24,7 +24,9 @@ class QSplitter;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class FavoritesMenu;
 class TAboutForm;
+class TUpdateForm;
 class TCoolBar;
 
 class TfrmBrwMain : public QMainWindow
@@ -63,6 +65,8 @@ public:
     void setSetupForm(TSetupForm *form) { m_setupForm = form; }
 
     TCoolBar *coolBar() const { return cbMainMenu; }
+    FavoritesMenu *favorites() const { return m_favorites; }
+    TUpdateForm *updateForm() const { return m_update; }
     QAction *action(const QString &name) const { return m_actions.value(name); }
 
 protected:
@@ -96,6 +100,8 @@ private:
     LinkCommands m_links;
     QStringList m_arguments;
     TAboutForm *m_about = nullptr;
+    TUpdateForm *m_update = nullptr;
+    FavoritesMenu *m_favorites = nullptr;
 
     TCoolBar *cbMainMenu = nullptr;
     QToolBar *tbMainMenu = nullptr;

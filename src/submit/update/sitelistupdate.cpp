@@ -1,5 +1,7 @@
 #include "submit/update/sitelistupdate.h"
 
+#include "app/browsersettings.h"
+
 #include "app/appinfo.h"
 #include "core/inifile.h"
 
@@ -88,8 +90,7 @@ bool replaceSiteList(const QString &path, const QByteArray &published, QString *
 
 QUrl siteListDownloadUrl(const QString &settingsIniPath)
 {
-    const QString configured =
-        IniFile(settingsIniPath).readString(QStringLiteral("Update"), QStringLiteral("URL")).trimmed();
+    const QString configured = BrowserSettings(settingsIniPath).siteListUpdateUrl().trimmed();
     if (!configured.isEmpty()) {
         const QUrl url(configured, QUrl::StrictMode);
         if (url.isValid() && !url.isRelative())
