@@ -105,7 +105,16 @@ TEmbeddedWB::~TEmbeddedWB() = default;
 
 void TEmbeddedWB::Navigate2(const QString &address)
 {
-    load(QUrl::fromUserInput(address, QDir::currentPath(), QUrl::AssumeLocalFile));
+    const QUrl url = QUrl::fromUserInput(address, QDir::currentPath(), QUrl::AssumeLocalFile);
+    // WORKAROUND: the engine commits "about:" pages without asking the page
+    // (no acceptNavigationRequest), so they are announced here instead.
+    if (url.scheme() == QLatin1String("about")) {
+        bool cancel = false;
+        emit BeforeNavigate2(url, true, &cancel);
+        if (cancel)
+            return;
+    }
+    load(url);
 }
 
 void TEmbeddedWB::GoBack()
