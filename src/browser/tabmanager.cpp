@@ -28,12 +28,21 @@ TabManager::TabManager(TPage95Control *pc, QObject *parent)
     , m_pc(pc)
     , m_modifiers([] { return QGuiApplication::queryKeyboardModifiers(); })
 {
-    connect(m_pc, &TPage95Control::changing, this, [this] { SetCurrentTab(nullptr); });
-    connect(m_pc, &TPage95Control::changed, this, &TabManager::onPcChange);
+    connect(pc, &TPage95Control::changing, this, [this] { SetCurrentTab(nullptr); });
+    connect(pc, &TPage95Control::changed, this, &TabManager::onPcChange);
 }
 
 TabManager::~TabManager()
 {
+    // The tabs' browsers report to this object: they go first, whichever of
+    // the two the owner destroys first.
+    if (m_pc) {
+        while (m_pc->PageCount() > 0) {
+            QWidget *page = m_pc->Pages(0);
+            m_pc->removePage(page);
+            delete page;
+        }
+    }
     for (const QPointer<TzkEmbeddedWb> &browser : std::as_const(m_bare)) {
         if (browser && !browser->Sheet())
             delete browser.data();

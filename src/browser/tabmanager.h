@@ -30,7 +30,7 @@ public:
     explicit TabManager(TPage95Control *pc, QObject *parent = nullptr);
     ~TabManager() override;
 
-    TPage95Control *pc() const { return m_pc; }
+    TPage95Control *pc() const { return m_pc.data(); }
     TzkWebTabSheet *currentTab() const { return m_current; }
     int tabCount() const;
     TzkWebTabSheet *tabAt(int index) const;
@@ -88,7 +88,7 @@ signals:
 private:
     void onPcChange();
 
-    TPage95Control *m_pc;
+    QPointer<TPage95Control> m_pc;
     QPointer<TzkWebTabSheet> m_current;
     ModifierSource m_modifiers;
     QList<QPointer<TzkEmbeddedWb>> m_bare;
