@@ -288,12 +288,6 @@ void TOneInstance::setWindow(QWidget *window)
     m_window = window;
 }
 
-void TOneInstance::setWaitTimeouts(int blockMs, int answerMs)
-{
-    m_blockWaitMs = blockMs;
-    m_answerWaitMs = answerMs;
-}
-
 bool TOneInstance::check(const QStringList &arguments)
 {
     if (m_shared)
@@ -401,11 +395,11 @@ bool TOneInstance::handOver(const QStringList &arguments)
             continue;
         }
 
-        const WaitResult block = takeUnit(s.sem, m_blockWaitMs, target, socket);
+        const WaitResult block = takeUnit(s.sem, BlockWaitMs, target, socket);
         if (block != WaitResult::Taken) {
             Shared::Lock lock(s);
-            if (block == WaitResult::TargetGone && s.runningPid() != target)
-                continue; // someone already took its place
+            if (s.runningPid() != target)
+                continue; // another copy took its place: hand over to that one
             return become();
         }
 
@@ -422,14 +416,21 @@ bool TOneInstance::handOver(const QStringList &arguments)
                 return become();
         }
 
-        const WaitResult answer = takeUnit(s.sem, m_answerWaitMs, target, socket);
+        const WaitResult answer = takeUnit(s.sem, AnswerWaitMs, target, socket);
         Shared::Lock lock(s);
-        if (answer == WaitResult::Taken || s.tryTake()) {
+        if (answer == WaitResult::Taken) {
             s.release();
             return true;
         }
-        if (answer == WaitResult::TargetGone && s.runningPid() != target)
-            continue; // our arguments were not read: hand them to the new copy
+        // Another copy took its place and made the block free again: a unit
+        // now is no answer to us, and our arguments may not have been read.
+        // Handing them over again may open them twice but never loses them.
+        if (s.runningPid() != target)
+            continue;
+        if (s.tryTake()) { // the answer came at the last moment
+            s.release();
+            return true;
+        }
         // No answer in time: carry on as a copy of our own. Later hand-overs
         // come to us since our id now stands in the block.
         return become();

@@ -57,9 +57,6 @@ public:
     // The window that a hand-over restores and brings to the front.
     void setWindow(QWidget *window);
 
-    // Waits of a later start: for the block, and for the running copy's answer.
-    void setWaitTimeouts(int blockMs, int answerMs);
-
     // The names derived from a program name for the current user (shared-memory
     // object and semaphore as given to shm_open/sem_open).
     static QString sharedMemoryName(const QString &programName);
@@ -94,6 +91,7 @@ private:
     std::unique_ptr<Shared> m_shared;
     QLocalServer *m_server = nullptr;
     QPointer<QWidget> m_window;
-    int m_blockWaitMs = 10000;
-    int m_answerWaitMs = 10000;
+    // Waits of a later start: for the block, and for the running copy's answer.
+    static constexpr int BlockWaitMs = 10000;
+    static constexpr int AnswerWaitMs = 10000;
 };

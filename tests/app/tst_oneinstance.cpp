@@ -365,6 +365,40 @@ private slots:
         QTRY_COMPARE(received(pidOf(second)), QList<QStringList>{{QStringLiteral("x")}});
     }
 
+    // The running copy dies while a later start waits for its answer: the
+    // later start notices at once and runs with its own arguments.
+    void killedWhileAnswerAwaited()
+    {
+        QProcess *first = startRunningCopy();
+        QVERIFY(first);
+        QCOMPARE(::kill(pid_t(pidOf(first)), SIGSTOP), 0);
+        QProcess *second = start({QStringLiteral("w")});
+
+        // The later start holds the block once the semaphore reads 0.
+        sem_t *sem = ::sem_open(TOneInstance::semaphoreName(m_name).toUtf8().constData(), 0);
+        QVERIFY(sem != SEM_FAILED);
+        const auto blockTaken = [sem] {
+            int value = -1;
+            return ::sem_getvalue(sem, &value) == 0 && value == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(blockTaken(), 8000);
+        ::sem_close(sem);
+        QVERIFY(!isRunning(second));
+
+        QElapsedTimer timer;
+        timer.start();
+        ::kill(pid_t(pidOf(first)), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(isRunning(second), 9000);
+        QVERIFY2(timer.elapsed() < 3000, QByteArray::number(timer.elapsed()));
+        QCOMPARE(toStringList(entries(QStringLiteral("running"), pidOf(second)).first().value(QStringLiteral("args"))),
+                 QStringList{QStringLiteral("w")});
+
+        QProcess *third = start({QStringLiteral("t")});
+        QVERIFY(third->waitForFinished(30000));
+        QCOMPARE(third->exitCode(), 0);
+        QTRY_COMPARE(received(pidOf(second)), QList<QStringList>{{QStringLiteral("t")}});
+    }
+
     // The recorded id belongs to a live process that is not our running copy
     // (ids are reused): its socket refuses, and the start runs at once.
     void reusedIdIsNotWaitedFor()
