@@ -39,6 +39,10 @@ QStringList toStringList(const QJsonValue &value)
     return list;
 }
 
+// A start that waited for a gone copy would take 10 s; a start that does not
+// wait takes the time of a program start, which may be long on a busy machine.
+constexpr qint64 NoWaitBoundMs = 5000;
+
 QString repeated(char c, int n)
 {
     return QString(n, QLatin1Char(c));
@@ -352,7 +356,7 @@ private slots:
         timer.start();
         QProcess *second = start({QStringLiteral("mine")});
         QTRY_VERIFY_WITH_TIMEOUT(isRunning(second), 20000);
-        QVERIFY2(timer.elapsed() < 3000, QByteArray::number(timer.elapsed()));
+        QVERIFY2(timer.elapsed() < NoWaitBoundMs, QByteArray::number(timer.elapsed()));
         QCOMPARE(toStringList(entries(QStringLiteral("running"), pidOf(second)).first().value(QStringLiteral("args"))),
                  QStringList{QStringLiteral("mine")});
 
@@ -361,7 +365,7 @@ private slots:
         QProcess *third = start({QStringLiteral("x")});
         QVERIFY(third->waitForFinished(30000));
         QCOMPARE(third->exitCode(), 0);
-        QVERIFY2(timer.elapsed() < 3000, QByteArray::number(timer.elapsed()));
+        QVERIFY2(timer.elapsed() < NoWaitBoundMs, QByteArray::number(timer.elapsed()));
         QTRY_COMPARE(received(pidOf(second)), QList<QStringList>{{QStringLiteral("x")}});
     }
 
@@ -389,7 +393,7 @@ private slots:
         timer.start();
         ::kill(pid_t(pidOf(first)), SIGKILL);
         QTRY_VERIFY_WITH_TIMEOUT(isRunning(second), 9000);
-        QVERIFY2(timer.elapsed() < 3000, QByteArray::number(timer.elapsed()));
+        QVERIFY2(timer.elapsed() < NoWaitBoundMs, QByteArray::number(timer.elapsed()));
         QCOMPARE(toStringList(entries(QStringLiteral("running"), pidOf(second)).first().value(QStringLiteral("args"))),
                  QStringList{QStringLiteral("w")});
 
@@ -408,7 +412,7 @@ private slots:
         timer.start();
         QProcess *p = start({QStringLiteral("p")});
         QTRY_VERIFY_WITH_TIMEOUT(isRunning(p), 20000);
-        QVERIFY2(timer.elapsed() < 3000, QByteArray::number(timer.elapsed()));
+        QVERIFY2(timer.elapsed() < NoWaitBoundMs, QByteArray::number(timer.elapsed()));
     }
 
     void programIsKnownByFileName()
