@@ -1,0 +1,12 @@
+// What one command-line argument (given at start or handed over by a later
+// start) opens.
+#pragma once
+
+#include <QString>
+
+// The address to open for `argument`: an Internet shortcut (extension ".url"
+// in any case) gives the URL stored in it, or "" when it cannot be read or
+// holds none; an existing local file given as a path, relative or absolute,
+// gives its file URL; anything else (a web address, a missing file) is
+// returned as it is. An empty result opens nothing.
+QString argumentToUrl(const QString &argument);
