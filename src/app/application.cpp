@@ -4,6 +4,7 @@
 #include "app/apppaths.h"
 #include "app/mainwindow.h"
 #include "app/messages.h"
+#include "app/singleinstance.h"
 #include "app/unixsignals.h"
 #include "browser/webengineenv.h"
 #include "core/apperror.h"
@@ -13,11 +14,26 @@
 
 int runApplication(int argc, char *argv[])
 {
+    // Taken before QApplication removes the options it knows (-style ...).
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
     webengineenv::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(appinfo::DataFolderName);
 
     TfrmBrwMain mainWindow;
+    try {
+        // A later start hands its arguments to the running copy and ends
+        // here, before anything of the start-up is written or opened.
+        if (!mainWindow.OneInstance->check(arguments))
+            return 0;
+    } catch (const AppError &e) {
+        reportError(e.text());
+        return 1;
+    }
+    mainWindow.setArguments(arguments);
     TSetupForm setupForm(apppaths::settingsFile(appinfo::FeedFileName),
                          [&mainWindow](const FeedInfo &info) { mainWindow.feedInfo() = info; }, &mainWindow);
     mainWindow.setSetupForm(&setupForm);

@@ -5,6 +5,13 @@
 #include "app/appinfo.h"
 #include "app/apppaths.h"
 #include "app/messages.h"
+#include "app/openargument.h"
+#include "app/runningflag.h"
+#include "app/singleinstance.h"
+#include "browser/tabmanager.h"
+#include "browser/zktabsheet.h"
+#include "submit/dragsource.h"
+#include "ui/page95control.h"
 #include "browser/favoritesmenu.h"
 #include "submit/update/sitelistupdate.h"
 #include "submit/update/updateform.h"
@@ -61,9 +68,12 @@ TfrmBrwMain::TfrmBrwMain(QWidget *parent)
     spl->setHandleWidth(3);
     spl->setChildrenCollapsible(false);
     spl->addWidget(createSidePanel());
-    pc = new QTabWidget(spl);
+    pc = new TPage95Control(spl);
     pc->setObjectName(QStringLiteral("pc"));
     spl->addWidget(pc);
+    m_tabs = new TabManager(pc, this);
+    connect(m_tabs, &TabManager::addressShown, this, [this](const QString &address) { cmbURL->setEditText(address); });
+    connect(m_tabs, &TabManager::captionUpdateRequested, this, &TfrmBrwMain::UpdateCaption);
     spl->setStretchFactor(0, 0);
     spl->setStretchFactor(1, 1);
     layout->addWidget(spl, 1);
@@ -75,6 +85,10 @@ TfrmBrwMain::TfrmBrwMain(QWidget *parent)
         this, [] { return QDir::current().filePath(appinfo::SiteListFileName); },
         [this] { return siteListDownloadUrl(m_iniPath); }, [this] { close(); });
     m_update->hide();
+
+    OneInstance = new TOneInstance(this);
+    OneInstance->setWindow(this);
+    connect(OneInstance, &TOneInstance::instanceStarted, this, &TfrmBrwMain::OnlyOneInstanceStarted);
 
     m_favorites = new FavoritesMenu(favoritesRoot(), m_iniPath, this, popFavorite);
     connect(m_favorites, &FavoritesMenu::openUrlRequested, this, &TfrmBrwMain::OpenUrl);
@@ -334,9 +348,7 @@ QWidget *TfrmBrwMain::createSidePanel()
     rss->setContentsMargins(4, 4, 4, 4);
     rss->addWidget(new QLabel(QStringLiteral("RSS feed information:"), tabHistory));
     rss->addWidget(new QLabel(QStringLiteral("Drag information to submision form."), tabHistory));
-    SoftListBox = new QListWidget(tabHistory);
-    SoftListBox->setObjectName(QStringLiteral("SoftListBox"));
-    SoftListBox->addItems({QStringLiteral("Category"), QStringLiteral("RSS URL"), QStringLiteral("Contact email")});
+    SoftListBox = new ::SoftListBox([this] { return FeedInfo_; }, tabHistory);
     rss->addWidget(SoftListBox, 1);
     pcFavorite->addTab(tabHistory, QStringLiteral("RSS"));
 
@@ -415,6 +427,7 @@ void TfrmBrwMain::FormActivate()
         const int buttons = cbMainMenu->bandIndexOf(tbButtons);
         cbMainMenu->setBandHeight(address, 32);
         cbMainMenu->setBandHeight(buttons, 40);
+        m_tabs->FocusCurrentPage();
         if (m_activatedOnce)
             return;
         // Band widths and the command-line arguments apply once: a dialog or
@@ -449,8 +462,8 @@ void TfrmBrwMain::OpenHotUrl(int n)
 
 void TfrmBrwMain::UpdateCaption()
 {
-    const bool hasTab = false;
-    setWindowTitle(composeCaption(hasTab, QString(), frameGeometry().width(), fontMetrics()));
+    TzkWebTabSheet *tab = m_tabs ? m_tabs->currentTab() : nullptr;
+    setWindowTitle(composeCaption(tab != nullptr, tab ? tab->Title() : QString(), frameGeometry().width(), fontMetrics()));
 }
 
 void TfrmBrwMain::setLinkOpener(LinkCommands::Opener opener)
@@ -499,8 +512,12 @@ void TfrmBrwMain::SiteListBoxClick()
 
 void TfrmBrwMain::OpenUrl(const QString &address)
 {
-    if (address.isEmpty())
-        return;
+    m_tabs->OpenUrl(address);
+}
+
+TzkWebTabSheet *TfrmBrwMain::currentTab() const
+{
+    return m_tabs->currentTab();
 }
 
 void TfrmBrwMain::EditSoftwareinformations1Click()
@@ -521,6 +538,11 @@ void TfrmBrwMain::frmBmpCaptionDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    setRunningFlag(false);
+    // Like every command, Close All only runs with a current tab; whatever
+    // the answer, shutdown goes on.
+    if (m_tabs->currentTab())
+        m_tabs->CloseAllTabs();
     try {
         SaveBandLayout(m_iniPath, currentBandLayout());
     } catch (const AppError &e) {
@@ -531,5 +553,11 @@ void TfrmBrwMain::frmBmpCaptionDestroy()
 
 void TfrmBrwMain::OpenArgument(const QString &argument)
 {
-    OpenUrl(argument);
+    OpenUrl(argumentToUrl(argument));
+}
+
+void TfrmBrwMain::OnlyOneInstanceStarted(const QStringList &arguments)
+{
+    for (const QString &argument : arguments)
+        OpenArgument(argument);
 }

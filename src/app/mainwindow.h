@@ -22,6 +22,11 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class SoftListBox;
+class TOneInstance;
+class TPage95Control;
+class TabManager;
+class TzkWebTabSheet;
 class QToolBar;
 class QToolButton;
 class FavoritesMenu;
@@ -43,6 +48,7 @@ public:
     void OpenUrl(const QString &address);
     void OpenHomePages();
     void OpenArgument(const QString &argument);
+    void OnlyOneInstanceStarted(const QStringList &arguments);
     void OpenHotUrl(int n);
     void UpdateCaption();
 
@@ -66,6 +72,9 @@ public:
 
     TCoolBar *coolBar() const { return cbMainMenu; }
     FavoritesMenu *favorites() const { return m_favorites; }
+    TabManager *tabs() const { return m_tabs; }
+    TzkWebTabSheet *currentTab() const;
+    TOneInstance *OneInstance = nullptr;
     TUpdateForm *updateForm() const { return m_update; }
     QAction *action(const QString &name) const { return m_actions.value(name); }
 
@@ -115,8 +124,9 @@ private:
     QPushButton *Button1 = nullptr;
     QListWidget *SiteListBox = nullptr;
     QListWidget *ListBox1 = nullptr;
-    QListWidget *SoftListBox = nullptr;
-    QTabWidget *pc = nullptr;
+    ::SoftListBox *SoftListBox = nullptr;
+    TPage95Control *pc = nullptr;
+    TabManager *m_tabs = nullptr;
     QMenu *mnuFile = nullptr;
     QMenu *mnuRss = nullptr;
     QMenu *mnuSubmission = nullptr;
