@@ -4,6 +4,7 @@
 
 #include <QCompleter>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -58,7 +59,7 @@ TIEAddress::TIEAddress(const QString &historyFile, QWidget *parent)
     const typedaddresses::LoadResult loaded = typedaddresses::load(m_historyFile);
     if (!loaded.error.isEmpty()) {
         m_historyError = loaded.error;
-        m_keepOldHistory = QFile::exists(m_historyFile);
+        m_keepOldHistory = QFileInfo(m_historyFile).isFile();
         qWarning("Typed addresses not loaded: %s", qPrintable(loaded.error));
     }
     showTypedAddresses(loaded.addresses);
