@@ -14,9 +14,10 @@
 
 class QStringListModel;
 
-// The input-method fix: Asian input methods left in native mode turn typed
-// "www" into "wrong" and "http" into "???". Returns the text the box should
-// hold instead, or a null string when `text` is not exactly one of those.
+// The input-method fix: with an input method left in its native mode, a
+// typed "www" or "http" can arrive as "wrong" or "???"; the box puts back
+// what was meant. Returns the text the box should hold instead, or a null
+// string when `text` is not exactly one of those two.
 QString imeAddressReplacement(const QString &text);
 
 class TIEAddress : public QComboBox
