@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/about/aboutform.h"
+#include "app/actions.h"
 #include "app/about/caption.h"
 #include "app/appinfo.h"
 #include "app/apppaths.h"
@@ -18,12 +19,17 @@
 #include "core/apperror.h"
 #include "submit/setupunit.h"
 #include "ui/coolbar.h"
+#include "ui/ieaddress.h"
+#include "ui/typedaddresses.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -72,8 +78,14 @@ TfrmBrwMain::TfrmBrwMain(QWidget *parent)
     pc->setObjectName(QStringLiteral("pc"));
     spl->addWidget(pc);
     m_tabs = new TabManager(pc, this);
-    connect(m_tabs, &TabManager::addressShown, this, [this](const QString &address) { cmbURL->setEditText(address); });
+    connect(m_tabs, &TabManager::addressShown, cmbURL, &TIEAddress::setAddress);
     connect(m_tabs, &TabManager::captionUpdateRequested, this, &TfrmBrwMain::UpdateCaption);
+    connect(m_tabs, &TabManager::commandStateChanged, this, &TfrmBrwMain::updateCommandState);
+    connect(qApp, &QApplication::focusChanged, this, &TfrmBrwMain::updateCommandState);
+    pc->setPopupActions(proxyAction(action(QStringLiteral("actClosePage")), QStringLiteral("Close current tab")),
+                        action(QStringLiteral("actCloseAll")));
+    m_hook = new AppMessageHook(this, this, this);
+    updateCommandState();
     spl->setStretchFactor(0, 0);
     spl->setStretchFactor(1, 1);
     layout->addWidget(spl, 1);
@@ -105,10 +117,14 @@ TfrmBrwMain::~TfrmBrwMain()
 QAction *TfrmBrwMain::addAction(const QString &name, const QString &caption, const QString &hint,
                                 const QString &iconName, QStyle::StandardPixmap fallback)
 {
-    auto *action = new QAction(caption, this);
-    action->setObjectName(name);
-    action->setToolTip(hint);
-    action->setStatusTip(hint);
+    QAction *action = m_actMenu->action(name);
+    if (!action) {
+        action = new QAction(caption, this);
+        action->setObjectName(name);
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+        QWidget::addAction(action);
+    }
     // Images come from the desktop's icon theme, with Qt's own as the
     // fallback, so no button is ever blank.
     action->setIcon(QIcon::fromTheme(iconName, style()->standardIcon(fallback)));
@@ -116,44 +132,102 @@ QAction *TfrmBrwMain::addAction(const QString &name, const QString &caption, con
     return action;
 }
 
+QAction *TfrmBrwMain::proxyAction(QAction *target, const QString &caption)
+{
+    // A menu entry or button with a caption of its own that shares the
+    // command's enabled and checked state.
+    auto *proxy = new QAction(caption, this);
+    proxy->setIcon(target->icon());
+    proxy->setToolTip(target->toolTip().isEmpty() ? caption : target->toolTip());
+    proxy->setCheckable(target->isCheckable());
+    auto sync = [proxy, target] {
+        proxy->setEnabled(target->isEnabled());
+        proxy->setChecked(target->isChecked());
+    };
+    sync();
+    connect(target, &QAction::changed, proxy, sync);
+    connect(proxy, &QAction::triggered, target, [target, sync] {
+        target->trigger();
+        sync();
+    });
+    return proxy;
+}
+
 void TfrmBrwMain::createActions()
 {
-    addAction(QStringLiteral("actGoBack"), QStringLiteral("Back"), QStringLiteral("Back"),
-              QStringLiteral("go-previous"), QStyle::SP_ArrowBack);
-    addAction(QStringLiteral("actGoFrwr"), QStringLiteral("Forward"), QStringLiteral("Forward"),
-              QStringLiteral("go-next"), QStyle::SP_ArrowForward);
-    addAction(QStringLiteral("actStop"), QStringLiteral("Stop"), QStringLiteral("Stop"),
-              QStringLiteral("process-stop"), QStyle::SP_BrowserStop);
-    addAction(QStringLiteral("actRefresh"), QStringLiteral("Refresh"), QStringLiteral("Refresh"),
-              QStringLiteral("view-refresh"), QStyle::SP_BrowserReload);
-    addAction(QStringLiteral("actGoMaster"), QStringLiteral("Go Master"), QStringLiteral("Go Master"),
-              QStringLiteral("go-home"), QStyle::SP_DirHomeIcon);
-    addAction(QStringLiteral("actSave"), QStringLiteral("Save"), QStringLiteral("Save"),
-              QStringLiteral("document-save"), QStyle::SP_DialogSaveButton);
-    addAction(QStringLiteral("actPrint"), QStringLiteral("Print"), QStringLiteral("Print"),
-              QStringLiteral("document-print"), QStyle::SP_FileDialogDetailedView);
-    addAction(QStringLiteral("actShowFavorite"), QStringLiteral("Favorites"), QStringLiteral("Favorites"),
-              QStringLiteral("view-sidetree"), QStyle::SP_FileDialogListView);
-    addAction(QStringLiteral("actNew"), QStringLiteral("New"), QStringLiteral("New"),
+    m_actMenu = new ActionList(this);
+    addAction(QStringLiteral("actGoBack"), {}, {}, QStringLiteral("go-previous"), QStyle::SP_ArrowBack);
+    addAction(QStringLiteral("actGoFrwr"), {}, {}, QStringLiteral("go-next"), QStyle::SP_ArrowForward);
+    addAction(QStringLiteral("actStop"), {}, {}, QStringLiteral("process-stop"), QStyle::SP_BrowserStop);
+    addAction(QStringLiteral("actRefresh"), {}, {}, QStringLiteral("view-refresh"), QStyle::SP_BrowserReload);
+    addAction(QStringLiteral("actGoMaster"), {}, {}, QStringLiteral("go-home"), QStyle::SP_DirHomeIcon);
+    addAction(QStringLiteral("actSave"), {}, {}, QStringLiteral("document-save"), QStyle::SP_DialogSaveButton);
+    addAction(QStringLiteral("actPrint"), {}, {}, QStringLiteral("document-print"), QStyle::SP_FileDialogDetailedView);
+    addAction(QStringLiteral("actShowFavorite"), {}, {}, QStringLiteral("view-sidetree"), QStyle::SP_FileDialogListView);
+    addAction(QStringLiteral("actClosePage"), {}, {}, QStringLiteral("tab-close"), QStyle::SP_DialogCloseButton);
+    addAction(QStringLiteral("actCloseAll"), {}, {}, QStringLiteral("edit-clear-all"), QStyle::SP_DialogDiscardButton);
+    for (const QString &name : {QStringLiteral("actCopy"), QStringLiteral("actSelectAll"), QStringLiteral("actFind"),
+                                QStringLiteral("actPageSetup"), QStringLiteral("actProperties"), QStringLiteral("actTabNext"),
+                                QStringLiteral("actTabPrev"), QStringLiteral("actDupPage")})
+        m_actions.insert(name, m_actMenu->action(name));
+    // Toolbar commands that are not in the action list.
+    addAction(QStringLiteral("ToolButton6"), QStringLiteral("New"), QStringLiteral("New"),
               QStringLiteral("tab-new"), QStyle::SP_FileIcon);
-    addAction(QStringLiteral("actClosePage"), QStringLiteral("Close Page"), QStringLiteral("Close Page"),
-              QStringLiteral("tab-close"), QStyle::SP_DialogCloseButton);
-    addAction(QStringLiteral("actCloseAll"), QStringLiteral("Close All"), QStringLiteral("Close All"),
-              QStringLiteral("edit-clear-all"), QStyle::SP_DialogDiscardButton);
-    addAction(QStringLiteral("actFillForms"), QStringLiteral("Fill Forms"), QStringLiteral("Fill Forms"),
+    addAction(QStringLiteral("ToolButton7"), QStringLiteral("Fill Forms"), QStringLiteral("Fill Forms"),
               QStringLiteral("document-edit"), QStyle::SP_FileDialogContentsView);
-    addAction(QStringLiteral("actSubmitForm"), QStringLiteral("Submit Form"), QStringLiteral("Submit Form"),
+    addAction(QStringLiteral("ToolButton9"), QStringLiteral("Submit Form"), QStringLiteral("Submit Form"),
               QStringLiteral("mail-send"), QStyle::SP_DialogApplyButton);
 
-    action(QStringLiteral("actShowFavorite"))->setCheckable(true);
-    action(QStringLiteral("actShowFavorite"))->setChecked(true);
-    action(QStringLiteral("actShowFavorite"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    connect(action(QStringLiteral("actShowFavorite")), &QAction::triggered, this, [this] {
+    auto on = [this](const QString &name, auto &&slot) {
+        connect(action(name), &QAction::triggered, this, std::forward<decltype(slot)>(slot));
+    };
+    // Navigation failures reach the general error report; document commands
+    // drop theirs (the browser wrapper does nothing without a document).
+    auto browser = [this]() -> TzkEmbeddedWb * {
+        TzkWebTabSheet *tab = m_tabs->currentTab();
+        return tab ? tab->WebBrowser() : nullptr;
+    };
+    on(QStringLiteral("actGoBack"), [browser] { if (auto *b = browser()) b->GoBack(); });
+    on(QStringLiteral("actGoFrwr"), [browser] { if (auto *b = browser()) b->GoForward(); });
+    on(QStringLiteral("actRefresh"), [browser] { if (auto *b = browser()) b->Refresh(); });
+    on(QStringLiteral("actStop"), [browser] { if (auto *b = browser()) b->Stop(); });
+    on(QStringLiteral("actSave"), [browser] { if (auto *b = browser()) b->SaveAs(); });
+    on(QStringLiteral("actPrint"), [browser] { if (auto *b = browser()) b->Print(); });
+    on(QStringLiteral("actPageSetup"), [browser] { if (auto *b = browser()) b->PageSetup(); });
+    on(QStringLiteral("actProperties"), [browser] { if (auto *b = browser()) b->Properties(); });
+    on(QStringLiteral("actSelectAll"), [browser] { if (auto *b = browser()) b->SelectAll(); });
+    on(QStringLiteral("actFind"), [browser] { if (auto *b = browser()) b->Find(); });
+    on(QStringLiteral("actCopy"), [this, browser] {
+        if (addressBoxHasFocus())
+            QGuiApplication::clipboard()->setText(cmbURL->visibleText());
+        else if (auto *b = browser())
+            b->Copy();
+    });
+    on(QStringLiteral("actClosePage"), [this] { m_tabs->CloseTab(m_tabs->currentTab()); });
+    on(QStringLiteral("actCloseAll"), [this] { m_tabs->CloseAllTabs(); });
+    on(QStringLiteral("actDupPage"), [this] { m_tabs->DuplicatePage(); });
+    on(QStringLiteral("actTabNext"), [this] { m_tabs->SelectNextTab(true); });
+    on(QStringLiteral("actTabPrev"), [this] { m_tabs->SelectNextTab(false); });
+    on(QStringLiteral("actGoMaster"), [this] { OpenHomePages(); });
+    on(QStringLiteral("actShowFavorite"), [this] {
         pcFavorite->setVisible(!pcFavorite->isVisible());
         action(QStringLiteral("actShowFavorite"))->setChecked(pcFavorite->isVisible());
     });
-    connect(action(QStringLiteral("actNew")), &QAction::triggered, this,
-            [this] { OpenUrl(QStringLiteral("about:blank")); });
+    on(QStringLiteral("ToolButton6"), [this] { m_tabs->NewPage(); });
+}
+
+void TfrmBrwMain::updateCommandState()
+{
+    CommandState state;
+    if (TzkWebTabSheet *tab = m_tabs ? m_tabs->currentTab() : nullptr) {
+        state.hasTab = true;
+        state.busy = tab->Busy();
+        state.canGoBack = tab->CanGoBack();
+        state.canGoForward = tab->CanGoForward();
+    }
+    state.addressFocused = addressBoxHasFocus();
+    state.tabCount = m_tabs ? m_tabs->tabCount() : 0;
+    m_actMenu->updateEnabled(state);
 }
 
 void TfrmBrwMain::createMenus()
@@ -163,10 +237,15 @@ void TfrmBrwMain::createMenus()
     auto *open = mnuFile->addAction(QStringLiteral("&Open..."));
     open->setObjectName(QStringLiteral("mnuOpen"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    mnuFile->addAction(QStringLiteral("&Save As..."))->setObjectName(QStringLiteral("mnuSaveAs"));
-    mnuFile->addAction(QStringLiteral("Print Pre&view..."))->setObjectName(QStringLiteral("mnuPageSetup"));
-    mnuFile->addAction(QStringLiteral("&Print..."))->setObjectName(QStringLiteral("mnuPrint"));
-    mnuFile->addAction(QStringLiteral("Properties..."))->setObjectName(QStringLiteral("mnuProperties"));
+    connect(open, &QAction::triggered, this, &TfrmBrwMain::openFile);
+    const QList<QPair<QString, QString>> fileItems = {
+        {QStringLiteral("&Save As..."), QStringLiteral("actSave")},
+        {QStringLiteral("Print Pre&view..."), QStringLiteral("actPageSetup")},
+        {QStringLiteral("&Print..."), QStringLiteral("actPrint")},
+        {QStringLiteral("Properties..."), QStringLiteral("actProperties")},
+    };
+    for (const auto &[caption, name] : fileItems)
+        mnuFile->addAction(proxyAction(action(name), caption));
     mnuFile->addSeparator();
     auto *exit = mnuFile->addAction(QStringLiteral("E&xit"));
     exit->setObjectName(QStringLiteral("mnuExit"));
@@ -180,8 +259,12 @@ void TfrmBrwMain::createMenus()
 
     mnuSubmission = new QMenu(QStringLiteral("Submission"), this);
     mnuSubmission->setObjectName(QStringLiteral("mnuSubmission"));
-    mnuSubmission->addAction(QStringLiteral("Fill form fields"))->setObjectName(QStringLiteral("mnuFillForms"));
-    mnuSubmission->addAction(QStringLiteral("Submit form"))->setObjectName(QStringLiteral("mnuSubmitForm"));
+    auto *fill = mnuSubmission->addAction(QStringLiteral("Fill form fields"));
+    fill->setObjectName(QStringLiteral("mnuFillForms"));
+    connect(fill, &QAction::triggered, action(QStringLiteral("ToolButton7")), &QAction::trigger);
+    auto *submit = mnuSubmission->addAction(QStringLiteral("Submit form"));
+    submit->setObjectName(QStringLiteral("mnuSubmitForm"));
+    connect(submit, &QAction::triggered, action(QStringLiteral("ToolButton9")), &QAction::trigger);
 
     popFavorite = new QMenu(QStringLiteral("Favorities"), this);
     popFavorite->setObjectName(QStringLiteral("popFavorite"));
@@ -228,6 +311,7 @@ QWidget *TfrmBrwMain::createMenuBar()
         // The drop-down arrow would make the buttons look unlike a menu bar.
         button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
         tbMainMenu->addWidget(button);
+        m_menuButtons.append(button);
         // Menu shortcuts (Ctrl+O) work while the menus are closed.
         addActions(menu->actions());
     }
@@ -242,11 +326,11 @@ QWidget *TfrmBrwMain::createAddressBand()
     auto *layout = new QHBoxLayout(tbAddress);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(new QLabel(QStringLiteral("Address:"), tbAddress));
-    cmbURL = new QComboBox(tbAddress);
+    cmbURL = new TIEAddress(apppaths::dataDirectory() + u'/' + typedaddresses::FileName, tbAddress);
     cmbURL->setObjectName(QStringLiteral("cmbURL"));
-    cmbURL->setEditable(true);
     cmbURL->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(cmbURL, 1);
+    connect(cmbURL, &TIEAddress::enterPressed, this, &TfrmBrwMain::OpenUrl);
     auto *go = new QToolButton(tbAddress);
     go->setObjectName(QStringLiteral("btnGo"));
     go->setText(QStringLiteral("Go"));
@@ -254,7 +338,8 @@ QWidget *TfrmBrwMain::createAddressBand()
     go->setIcon(QIcon::fromTheme(QStringLiteral("go-jump"), style()->standardIcon(QStyle::SP_ArrowRight)));
     go->setAutoRaise(true);
     layout->addWidget(go);
-    connect(go, &QToolButton::clicked, this, [this] { OpenUrl(cmbURL->currentText()); });
+    // "Go" opens the text as typed, blanks included.
+    connect(go, &QToolButton::clicked, this, [this] { OpenUrl(cmbURL->visibleText()); });
     return tbAddress;
 }
 
@@ -267,19 +352,12 @@ QWidget *TfrmBrwMain::createButtonBand()
     tbButtons->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tbButtons->setMovable(false);
     tbButtons->setFloatable(false);
-    auto add = [this](const QString &name, const QString &caption = {}, const QString &hint = {}) {
-        QAction *a = action(name);
+    auto add = [this](const QString &name, const QString &caption = {}) {
+        QAction *a = caption.isEmpty() ? action(name) : proxyAction(action(name), caption);
         tbButtons->addAction(a);
-        if (auto *button = qobject_cast<QToolButton *>(tbButtons->widgetForAction(a))) {
-            button->setObjectName(QStringLiteral("btn_") + name);
-            if (!caption.isEmpty())
-                button->setText(caption);
-            if (!hint.isEmpty())
-                button->setToolTip(hint);
-        }
-        return a;
+        tbButtons->widgetForAction(a)->setObjectName(QStringLiteral("btn_") + name);
     };
-    // A hidden button keeps its action (and the menu entries sharing it) visible.
+    // A hidden button still exists for its command; the menus reach it.
     auto addHidden = [this](const QString &name) {
         auto *button = new QToolButton(tbButtons);
         button->setObjectName(QStringLiteral("btn_") + name);
@@ -289,7 +367,7 @@ QWidget *TfrmBrwMain::createButtonBand()
     add(QStringLiteral("actGoBack"));
     add(QStringLiteral("actGoFrwr"));
     add(QStringLiteral("actStop"));
-    add(QStringLiteral("actRefresh"), QStringLiteral("Reflash"), QStringLiteral("Reflash"));
+    add(QStringLiteral("actRefresh"), QStringLiteral("Reflash"));
     add(QStringLiteral("actGoMaster"), QStringLiteral("Home"));
     tbButtons->addSeparator();
     addHidden(QStringLiteral("actSave"));
@@ -297,13 +375,12 @@ QWidget *TfrmBrwMain::createButtonBand()
     tbButtons->addSeparator();
     add(QStringLiteral("actShowFavorite"), QStringLiteral("Browser"));
     tbButtons->addSeparator();
-    add(QStringLiteral("actNew"));
+    add(QStringLiteral("ToolButton6"));
     add(QStringLiteral("actClosePage"), QStringLiteral("Close"));
     add(QStringLiteral("actCloseAll"));
     tbButtons->addSeparator();
-    add(QStringLiteral("actFillForms"));
-    // The "Submit Form" button stays hidden; the Submission menu has the command.
-    addHidden(QStringLiteral("actSubmitForm"));
+    add(QStringLiteral("ToolButton7"));
+    addHidden(QStringLiteral("ToolButton9"));
     return tbButtons;
 }
 
@@ -427,6 +504,7 @@ void TfrmBrwMain::FormActivate()
         const int buttons = cbMainMenu->bandIndexOf(tbButtons);
         cbMainMenu->setBandHeight(address, 32);
         cbMainMenu->setBandHeight(buttons, 40);
+        m_hook->install();
         m_tabs->FocusCurrentPage();
         if (m_activatedOnce)
             return;
@@ -448,6 +526,66 @@ void TfrmBrwMain::FormActivate()
 
 void TfrmBrwMain::FormDeactivate()
 {
+    m_hook->remove();
+}
+
+bool TfrmBrwMain::hasCurrentTab() const
+{
+    return m_tabs->currentTab() != nullptr;
+}
+
+bool TfrmBrwMain::addressBoxHasFocus() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return cmbURL && focus && (focus == cmbURL || cmbURL->isAncestorOf(focus));
+}
+
+void TfrmBrwMain::stopCurrentPage()
+{
+    if (TzkWebTabSheet *tab = m_tabs->currentTab()) {
+        if (tab->WebBrowser())
+            tab->WebBrowser()->Stop();
+    }
+}
+
+void TfrmBrwMain::openHotUrl(int number)
+{
+    OpenHotUrl(number);
+}
+
+void TfrmBrwMain::runAction(const QString &name)
+{
+    // Like every action, its enabled state is brought up to date first.
+    updateCommandState();
+    m_actMenu->execute(name);
+}
+
+void TfrmBrwMain::dropMenu(MenuId menu)
+{
+    const int index = static_cast<int>(menu);
+    if (index < 0 || index >= m_menuButtons.size())
+        return;
+    QToolButton *button = m_menuButtons[index];
+    button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void TfrmBrwMain::focusAddressBox()
+{
+    cbMainMenu->setFocus(Qt::ShortcutFocusReason);
+    cmbURL->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TfrmBrwMain::openFile()
+{
+    // File/Open: the dialog runs without blocking; the chosen file opens in a tab.
+    auto *dialog = new QFileDialog(this, QString(), QDir::currentPath(), QStringLiteral("All (*)"));
+    dialog->setObjectName(QStringLiteral("dlgOpenHtmls"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
+        OpenUrl(QFileInfo(file).absoluteFilePath());
+    });
+    dialog->open();
 }
 
 void TfrmBrwMain::OpenHomePages()
@@ -528,6 +666,7 @@ void TfrmBrwMain::EditSoftwareinformations1Click()
 
 void TfrmBrwMain::closeEvent(QCloseEvent *event)
 {
+    m_hook->remove();
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         frmBmpCaptionDestroy();

@@ -4,6 +4,7 @@
 
 #include "app/about/linkcommands.h"
 #include "app/browsersettings.h"
+#include "app/keyrouting.h"
 #include "submit/feedinfo.h"
 #include "submit/setupunit.h"
 #include "submit/sitelist.h"
@@ -30,11 +31,14 @@ class TzkWebTabSheet;
 class QToolBar;
 class QToolButton;
 class FavoritesMenu;
+class ActionList;
+class AppMessageHook;
 class TAboutForm;
+class TIEAddress;
 class TUpdateForm;
 class TCoolBar;
 
-class TfrmBrwMain : public QMainWindow
+class TfrmBrwMain : public QMainWindow, private KeyRoutingTarget
 {
     Q_OBJECT
 public:
@@ -61,6 +65,17 @@ public:
     // Command-line arguments, opened at the first activation.
     void setArguments(const QStringList &arguments) { m_arguments = arguments; }
     QString settingsPath() const { return m_iniPath; }
+    ActionList *actMenu() const { return m_actMenu; }
+
+    // Keyboard routing (the application-wide key hook calls these).
+    bool hasCurrentTab() const override;
+    bool addressBoxHasFocus() const override;
+    void stopCurrentPage() override;
+    void openHotUrl(int number) override;
+    void runAction(const QString &name) override;
+    void dropMenu(MenuId menu) override;
+    void focusAddressBox() override;
+    void openFile() override;
 
     void LoadSiteList();
     void SiteListBoxClick();
@@ -96,6 +111,8 @@ private:
     QWidget *createAddressBand();
     QWidget *createButtonBand();
     QWidget *createSidePanel();
+    QAction *proxyAction(QAction *target, const QString &caption);
+    void updateCommandState();
     QAction *addAction(const QString &name, const QString &caption, const QString &hint,
                        const QString &iconName, QStyle::StandardPixmap fallback);
 
@@ -115,7 +132,10 @@ private:
     TCoolBar *cbMainMenu = nullptr;
     QToolBar *tbMainMenu = nullptr;
     QWidget *tbAddress = nullptr;
-    QComboBox *cmbURL = nullptr;
+    TIEAddress *cmbURL = nullptr;
+    ActionList *m_actMenu = nullptr;
+    AppMessageHook *m_hook = nullptr;
+    QList<QToolButton *> m_menuButtons; // File, RSS, Submission, Favorities, Help
     QToolBar *tbButtons = nullptr;
     QTabWidget *pcFavorite = nullptr;
     QSplitter *spl = nullptr;

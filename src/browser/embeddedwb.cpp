@@ -105,7 +105,7 @@ TEmbeddedWB::~TEmbeddedWB() = default;
 
 void TEmbeddedWB::Navigate2(const QString &address)
 {
-    const QUrl url = QUrl::fromUserInput(address, QDir::currentPath(), QUrl::AssumeLocalFile);
+    const QUrl url = QUrl::fromUserInput(address, QDir::currentPath());
     // WORKAROUND: the engine commits "about:" pages without asking the page
     // (no acceptNavigationRequest), so they are announced here instead.
     if (url.scheme() == QLatin1String("about")) {
