@@ -46,7 +46,7 @@ int runApplication(int argc, char *argv[])
         return 1;
     }
     mainWindow.setWindowTitle(appinfo::ProductTitle);
-    UnixSignalWatcher signalWatcher([&mainWindow] { mainWindow.close(); });
+    UnixSignalWatcher signalWatcher([&mainWindow] { mainWindow.closeQuietly(); });
     mainWindow.show();
     return app.exec();
 }

@@ -41,6 +41,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -612,9 +613,24 @@ void TfrmBrwMain::setLinkOpener(LinkCommands::Opener opener)
     m_about->hide();
 }
 
+void TfrmBrwMain::closeQuietly()
+{
+    m_quietShutdown = true;
+    close();
+}
+
 bool TfrmBrwMain::event(QEvent *event)
 {
     const bool result = QMainWindow::event(event);
+    if (event->type() == QEvent::Show && !m_activatedOnce) {
+        // Without a window manager (or with one that does not activate new
+        // windows) no activation may ever come: the first activation's work
+        // is done once the window is up in any case.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_activatedOnce)
+                FormActivate();
+        });
+    }
     if (event->type() == QEvent::WindowActivate)
         FormActivate();
     else if (event->type() == QEvent::WindowDeactivate)
@@ -679,8 +695,9 @@ void TfrmBrwMain::frmBmpCaptionDestroy()
     m_destroyed = true;
     setRunningFlag(false);
     // Like every command, Close All only runs with a current tab; whatever
-    // the answer, shutdown goes on.
-    if (m_tabs->currentTab())
+    // the answer, shutdown goes on. A shutdown asked for by the session (a
+    // signal) asks nothing: nobody may be there to answer.
+    if (m_tabs->currentTab() && !m_quietShutdown)
         m_tabs->CloseAllTabs();
     try {
         SaveBandLayout(m_iniPath, currentBandLayout());

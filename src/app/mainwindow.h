@@ -65,6 +65,8 @@ public:
     // Command-line arguments, opened at the first activation.
     void setArguments(const QStringList &arguments) { m_arguments = arguments; }
     QString settingsPath() const { return m_iniPath; }
+    // Closes the window without questions (session end, SIGTERM).
+    void closeQuietly();
     ActionList *actMenu() const { return m_actMenu; }
 
     // Keyboard routing (the application-wide key hook calls these).
@@ -121,6 +123,7 @@ private:
     QHash<QString, QAction *> m_actions;
     bool m_destroyed = false;
     bool m_activatedOnce = false;
+    bool m_quietShutdown = false;
     QString m_iniPath;
     Clock m_clock = systemClock();
     LinkCommands m_links;

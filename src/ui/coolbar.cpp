@@ -204,8 +204,9 @@ void TCoolBar::relayout()
         const bool lastInRow = i + 1 == m_bands.size() || m_bands[i + 1]->brk;
         band->setMinimumWidth(band->width);
         band->setMaximumWidth(lastInRow ? QWIDGETSIZE_MAX : band->width);
+        // A forced height never clips the band's own control.
         if (band->height > 0)
-            band->setFixedHeight(band->height);
+            band->setFixedHeight(qMax(band->height, band->sizeHint().height()));
         row->addWidget(band, lastInRow ? 1 : 0);
         band->show();
     }
