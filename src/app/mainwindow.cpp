@@ -106,6 +106,13 @@ TfrmBrwMain::TfrmBrwMain(QWidget *parent)
     m_favorites = new FavoritesMenu(favoritesRoot(), m_iniPath, this, popFavorite);
     connect(m_favorites, &FavoritesMenu::openUrlRequested, this, &TfrmBrwMain::OpenUrl);
     connect(m_favorites, &FavoritesMenu::hotUrlRequested, this, &TfrmBrwMain::OpenHotUrl);
+    connect(m_favorites, &FavoritesMenu::addFavoriteRequested, this, [this] {
+        // Needs a current tab with an address; the dialog offers its title.
+        TzkWebTabSheet *tab = m_tabs->currentTab();
+        if (!tab || !tab->WebBrowser())
+            return;
+        m_favorites->addFavorite(tab->WebBrowser()->LocationName(), tab->WebBrowser()->LocationURL());
+    });
 
     frmBmpCaptionCreate();
 }
