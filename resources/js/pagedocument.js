@@ -1,0 +1,281 @@
+// Page-document access for the submission engine.
+//
+// Protocol
+// --------
+// The application runs this file, followed by one call of the namespace
+// `varembraPageDocument`, in its isolated script world (never the page's
+// world): page scripts can neither see these functions nor replace the
+// prototypes and constructors they use, which are this world's own.
+// Every argument reaches this file as JSON data written by the application;
+// no page or user text is ever part of the script source itself.
+//
+// A run is two calls, each one round trip; each takes one JSON object:
+//
+//   snapshot({ "run": runId }) -> JSON text
+//     { "html": bool, "hasBody": bool, "bodyLength": int, "count": int,
+//       "index": [int], "tag": [text], "name": [text], "value": [text],
+//       "type": [text], "alt": [text], "checked": [0|1],
+//       "frames": [{ "kind": "document", "document": {same shape} }
+//                  | { "kind": "inaccessible" } | { "kind": "nothtml" }] }
+//     Describes the top document and one level of frames (window.frames).
+//     `count` is the length of the document's all-elements collection; the
+//     columns describe only its form elements (input, textarea, select,
+//     button), `index` giving each one's position in that collection; the
+//     other elements carry nothing the engine reads. type, alt and checked
+//     are read for inputs only ("", "", 0 for the others). `html` is false
+//     when the top document is not an HTML document.
+//     The elements seen are kept under `runId` until apply() ends the run.
+//
+//   apply({ "run": runId, "frames": [framePath, ...], "values": [text, ...],
+//           "ops": [kind, frame, index, argument, ...], "after": bool })
+//     -> JSON text
+//     ops: four numbers per operation: kind 0 = set value (argument: position
+//     in "values"), 1 = set checked (argument: 1 or 0), 2 = click; frame is
+//     the position of the frame path ([] for the top document) in "frames".
+//     The operations are made in order on the very elements the snapshot saw.
+//     The first element that is gone or no longer what the snapshot saw (its
+//     type or name changed) stops the run; operations before it stay made.
+//     Answer: { "applied": int, "clicked": bool,
+//               "stop": null | { "op": int, "reason": text, "detail": text },
+//               "after": snapshot of the state now (when wantAfter) }
+//     Reasons: "run" (the document was replaced since the snapshot), "frame"
+//     (the frame's document is gone or cannot be reached), "gone",
+//     "changed", "refused" (the page threw on the write or the click).
+//
+// Writes are made as typing would leave them: the value through the input's
+// own prototype setter followed by bubbling "input" and "change" events; a
+// check mark the engine sets is followed by a bubbling "change" event; a
+// click is the element's own click().
+
+/* exported varembraPageDocument */
+var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembraPageDocument) || (function () {
+    'use strict';
+
+    // Taken once from this world; the page's world has its own copies.
+    var HTML_NS = 'http://www.w3.org/1999/xhtml';
+    var inputValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+    var inputChecked = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'checked').set;
+    var textAreaValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
+    var selectValue = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set;
+    var click = HTMLElement.prototype.click;
+    var dispatch = EventTarget.prototype.dispatchEvent;
+    var getAttribute = Element.prototype.getAttribute;
+    var byTagName = Document.prototype.getElementsByTagName;
+    var docToString = Object.prototype.toString;
+    var EventCtor = Event;
+    var stringify = JSON.stringify;
+
+    var runs = new Map();
+
+    function isFormTag(name) {
+        return name === 'input' || name === 'textarea' || name === 'select' || name === 'button';
+    }
+
+    function nameOf(el) {
+        var name = getAttribute.call(el, 'name');
+        return name === null ? '' : name;
+    }
+
+    // Describes one document; `keep` (optional) receives its elements and,
+    // for each form element, its position in the description's columns.
+    function describe(doc, keep) {
+        var body = doc.body;
+        var all = byTagName.call(doc, '*');
+        var count = all.length;
+        // Column-wise: flat arrays of plain values are the cheapest to
+        // serialise here and to parse on the other side.
+        var d = {
+            hasBody: !!body,
+            bodyLength: body ? body.innerText.length : 0,
+            count: count,
+            index: [], tag: [], name: [], value: [], type: [], alt: [], checked: [],
+            frames: []
+        };
+        var seen = keep ? new Array(count) : null;
+        var slot = keep ? new Array(count) : null;
+        for (var i = 0; i < count; ++i) {
+            var el = all[i];
+            if (seen)
+                seen[i] = el;
+            var local = el.localName;
+            if (!isFormTag(local) || el.namespaceURI !== HTML_NS)
+                continue;
+            if (slot)
+                slot[i] = d.index.length;
+            d.index.push(i);
+            d.tag.push(local);
+            d.name.push(nameOf(el));
+            d.value.push(el.value);
+            if (local === 'input') {
+                d.type.push(el.type);
+                d.alt.push(el.alt);
+                d.checked.push(el.checked ? 1 : 0);
+            } else {
+                d.type.push('');
+                d.alt.push('');
+                d.checked.push(0);
+            }
+        }
+        if (keep) {
+            keep.doc = doc;
+            keep.elements = seen;
+            keep.slot = slot;
+            keep.described = d;
+        }
+        return d;
+    }
+
+    // Works for documents of other frames too, where instanceof would test
+    // against another window's constructors.
+    function isHtml(doc) {
+        return docToString.call(doc) === '[object HTMLDocument]';
+    }
+
+    // The document of frame window `win`, or a reason why there is none.
+    function frameDocument(win) {
+        var doc;
+        try {
+            doc = win.document;
+        } catch (e) {
+            return { kind: 'inaccessible' };
+        }
+        if (!doc)
+            return { kind: 'inaccessible' };
+        if (!isHtml(doc))
+            return { kind: 'nothtml' };
+        return { kind: 'document', doc: doc };
+    }
+
+    function describePage(keep) {
+        var top = describe(document, keep);
+        top.html = isHtml(document);
+        var n = window.length;
+        for (var i = 0; i < n; ++i) {
+            var frame = frameDocument(window[i]);
+            var keptFrame = keep ? {} : null;
+            if (keep)
+                keep.frames.push(keptFrame);
+            if (frame.kind !== 'document') {
+                top.frames.push({ kind: frame.kind });
+                continue;
+            }
+            top.frames.push({ kind: 'document', document: describe(frame.doc, keptFrame) });
+        }
+        return top;
+    }
+
+    function snapshot(args) {
+        var keep = { frames: [] };
+        var result = describePage(keep);
+        runs.set(args.run, keep);
+        return stringify(result);
+    }
+
+    function fire(el, type) {
+        dispatch.call(el, new EventCtor(type, { bubbles: true }));
+    }
+
+    // The kept document for a frame path, checked against what is there now.
+    function keptDocument(run, path) {
+        var kept = run;
+        var win = window;
+        for (var i = 0; i < path.length; ++i) {
+            kept = kept.frames ? kept.frames[path[i]] : undefined;
+            if (!kept || !kept.doc)
+                return null;
+            if (path[i] >= win.length)
+                return null;
+            win = win[path[i]];
+            var now = frameDocument(win);
+            if (now.kind !== 'document' || now.doc !== kept.doc)
+                return null;
+        }
+        return kept;
+    }
+
+    function stopped(op, reason, detail) {
+        return { op: op, reason: reason, detail: detail || '' };
+    }
+
+    // Makes operation k; returns null, or why the run stops there.
+    function applyOne(kept, kind, index, arg, k, state) {
+        if (!kept)
+            return stopped(k, 'frame');
+        var el = kept.elements[index];
+        if (!el || !el.isConnected || el.ownerDocument !== kept.doc)
+            return stopped(k, 'gone');
+        // The same element object, but its name or (for an input) its type
+        // may have been changed by the page since the snapshot.
+        var j = kept.slot[index];
+        if (j !== undefined) {
+            var seen = kept.described;
+            if (nameOf(el) !== seen.name[j] || (seen.tag[j] === 'input' && el.type !== seen.type[j]))
+                return stopped(k, 'changed');
+        }
+        try {
+            if (kind === 0) {
+                var local = el.localName;
+                var setter = local === 'input' ? inputValue : local === 'textarea' ? textAreaValue
+                    : local === 'select' ? selectValue : null;
+                if (!setter)
+                    return stopped(k, 'refused', 'not a field');
+                var value = state.values[arg];
+                if (typeof value !== 'string')
+                    return stopped(k, 'refused', 'no value');
+                setter.call(el, value);
+                fire(el, 'input');
+                fire(el, 'change');
+            } else if (kind === 1) {
+                if (el.localName !== 'input')
+                    return stopped(k, 'refused', 'not an input');
+                var before = el.checked;
+                inputChecked.call(el, arg !== 0);
+                if (el.checked !== before)
+                    fire(el, 'change');
+            } else if (kind === 2) {
+                click.call(el);
+                state.clicked = true;
+            } else {
+                return stopped(k, 'refused', 'unknown operation');
+            }
+        } catch (e) {
+            return stopped(k, 'refused', String(e && e.message || e));
+        }
+        return null;
+    }
+
+    // args.ops is flat, four numbers per operation: kind, frame (position in
+    // args.frames, the list of frame paths), element index, argument
+    // (position in args.values for a value; 1/0 for a check mark).
+    function apply(args) {
+        var ops = args.ops;
+        var run = runs.get(args.run);
+        runs.delete(args.run);
+        var answer = { applied: 0, clicked: false, stop: null };
+        if (!run || run.doc !== document) {
+            if (ops.length)
+                answer.stop = stopped(0, 'run');
+        } else {
+            var state = { values: args.values, clicked: false };
+            var docs = new Array(args.frames.length);
+            for (var k = 0, n = ops.length / 4; k < n; ++k) {
+                var f = ops[4 * k + 1];
+                var kept = docs[f];
+                if (kept === undefined)
+                    kept = docs[f] = args.frames[f] ? keptDocument(run, args.frames[f]) : null;
+                var stop = applyOne(kept, ops[4 * k], ops[4 * k + 2], ops[4 * k + 3], k, state);
+                if (stop) {
+                    answer.stop = stop;
+                    break;
+                }
+                answer.applied = k + 1;
+            }
+            answer.clicked = state.clicked;
+        }
+        if (args.after)
+            answer.after = describePage(null);
+        return stringify(answer);
+    }
+
+    return { snapshot: snapshot, apply: apply };
+})();
