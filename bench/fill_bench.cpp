@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
+#include <QTimer>
 #include <QJsonDocument>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -112,6 +113,15 @@ double timeFloor(QWebEnginePage &page, int expected)
     return ms;
 }
 
+// Lets the renderer finish what follows a load (first layout and paint)
+// before a measurement, so that neither kind is charged for it.
+void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -145,11 +155,13 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "page did not load\n");
                 return 1;
             }
+            settle();
             const double a = timeOurs(page, count);
             if (!webutil::loadSync(page, server.url(QString::fromLatin1(path)))) {
                 std::fprintf(stderr, "page did not load\n");
                 return 1;
             }
+            settle();
             const double b = timeFloor(page, count);
             if (i >= 0) {
                 ours.push_back(a);

@@ -59,11 +59,11 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
     var selectValue = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set;
     var click = HTMLElement.prototype.click;
     var dispatch = EventTarget.prototype.dispatchEvent;
-    var getAttribute = Element.prototype.getAttribute;
     var byTagName = Document.prototype.getElementsByTagName;
     var docToString = Object.prototype.toString;
     var EventCtor = Event;
     var stringify = JSON.stringify;
+    var slice = Array.prototype.slice;
 
     var runs = new Map();
 
@@ -71,45 +71,46 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
         return name === 'input' || name === 'textarea' || name === 'select' || name === 'button';
     }
 
+    // The name attribute ("" when absent) as the form element reflects it;
+    // the property is much cheaper to read than getAttribute().
     function nameOf(el) {
-        var name = getAttribute.call(el, 'name');
-        return name === null ? '' : name;
+        return el.name;
     }
 
-    // Describes one document; `keep` (optional) receives its elements and,
-    // for each form element, its position in the description's columns.
+    // Describes one document; `keep` (optional) receives its elements and
+    // the description itself.
     function describe(doc, keep) {
         var body = doc.body;
-        var all = byTagName.call(doc, '*');
-        var count = all.length;
+        var bodyLength = body ? body.innerText.length : 0;
+        var elements = slice.call(byTagName.call(doc, '*'));
+        var count = elements.length;
+        // First find the form elements, then read them: two tight loops.
+        var forms = [];
+        var index = [];
+        for (var i = 0; i < count; ++i) {
+            var el = elements[i];
+            if (isFormTag(el.localName) && el.namespaceURI === HTML_NS) {
+                forms.push(el);
+                index.push(i);
+            }
+        }
         // Column-wise: flat arrays of plain values are the cheapest to
         // serialise here and to parse on the other side.
         var d = {
-            hasBody: !!body,
-            bodyLength: body ? body.innerText.length : 0,
-            count: count,
-            index: [], tag: [], name: [], value: [], type: [], alt: [], checked: [],
+            hasBody: !!body, bodyLength: bodyLength, count: count,
+            index: index, tag: [], name: [], value: [], type: [], alt: [], checked: [],
             frames: []
         };
-        var seen = keep ? new Array(count) : null;
-        var slot = keep ? new Array(count) : null;
-        for (var i = 0; i < count; ++i) {
-            var el = all[i];
-            if (seen)
-                seen[i] = el;
-            var local = el.localName;
-            if (!isFormTag(local) || el.namespaceURI !== HTML_NS)
-                continue;
-            if (slot)
-                slot[i] = d.index.length;
-            d.index.push(i);
+        for (var j = 0; j < forms.length; ++j) {
+            var f = forms[j];
+            var local = f.localName;
             d.tag.push(local);
-            d.name.push(nameOf(el));
-            d.value.push(el.value);
+            d.name.push(nameOf(f));
+            d.value.push(f.value);
             if (local === 'input') {
-                d.type.push(el.type);
-                d.alt.push(el.alt);
-                d.checked.push(el.checked ? 1 : 0);
+                d.type.push(f.type);
+                d.alt.push(f.alt);
+                d.checked.push(f.checked ? 1 : 0);
             } else {
                 d.type.push('');
                 d.alt.push('');
@@ -118,11 +119,27 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
         }
         if (keep) {
             keep.doc = doc;
-            keep.elements = seen;
-            keep.slot = slot;
+            keep.elements = elements;
             keep.described = d;
         }
         return d;
+    }
+
+    // Position of element `index` in the columns of `d`, or -1 when the
+    // snapshot did not describe it (d.index is ascending).
+    function slotOf(d, index) {
+        var lo = 0, hi = d.index.length - 1;
+        while (lo <= hi) {
+            var mid = (lo + hi) >> 1;
+            var at = d.index[mid];
+            if (at === index)
+                return mid;
+            if (at < index)
+                lo = mid + 1;
+            else
+                hi = mid - 1;
+        }
+        return -1;
     }
 
     // Works for documents of other frames too, where instanceof would test
@@ -206,8 +223,8 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
             return stopped(k, 'gone');
         // The same element object, but its name or (for an input) its type
         // may have been changed by the page since the snapshot.
-        var j = kept.slot[index];
-        if (j !== undefined) {
+        var j = slotOf(kept.described, index);
+        if (j >= 0) {
             var seen = kept.described;
             if (nameOf(el) !== seen.name[j] || (seen.tag[j] === 'input' && el.type !== seen.type[j]))
                 return stopped(k, 'changed');
