@@ -13,17 +13,19 @@
 //
 //   snapshot({ "run": runId }) -> JSON text
 //     { "html": bool, "hasBody": bool, "bodyLength": int, "count": int,
-//       "index": [int], "tag": [text], "name": [text], "value": [text],
-//       "type": [text], "alt": [text], "checked": [0|1],
+//       "kinds": [[tag, type], ...],
+//       "index": [int], "kind": [int], "name": [text], "value": [text],
+//       "alt": [text], "checked": [0|1],
 //       "frames": [{ "kind": "document", "document": {same shape} }
 //                  | { "kind": "inaccessible" } | { "kind": "nothtml" }] }
 //     Describes the top document and one level of frames (window.frames).
 //     `count` is the length of the document's all-elements collection; the
 //     columns describe only its form elements (input, textarea, select,
-//     button), `index` giving each one's position in that collection; the
-//     other elements carry nothing the engine reads. type, alt and checked
-//     are read for inputs only ("", "", 0 for the others). `html` is false
-//     when the top document is not an HTML document.
+//     button), `index` giving each one's position in that collection and
+//     `kind` its tag and type as a position in `kinds`; the other elements
+//     carry nothing the engine reads. type, alt and checked are read for
+//     inputs only ("", "", 0 for the others). `html` is false when the top
+//     document is not an HTML document.
 //     The elements seen are kept under `runId` until apply() ends the run.
 //
 //   apply({ "run": runId, "frames": [framePath, ...], "values": [text, ...],
@@ -95,27 +97,31 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
             }
         }
         // Column-wise: flat arrays of plain values are the cheapest to
-        // serialise here and to parse on the other side.
+        // serialise here and to parse on the other side. Tag and type come
+        // as a position in the short table `kinds` ([tag, type] pairs).
         var d = {
             hasBody: !!body, bodyLength: bodyLength, count: count,
-            index: index, tag: [], name: [], value: [], type: [], alt: [], checked: [],
+            index: index, kinds: [], kind: [], name: [], value: [], alt: [], checked: [],
             frames: []
         };
+        var kindOf = new Map();
         for (var j = 0; j < forms.length; ++j) {
             var f = forms[j];
             var local = f.localName;
-            d.tag.push(local);
+            var input = local === 'input';
+            var type = input ? f.type : '';
+            var key = local + ' ' + type;
+            var k = kindOf.get(key);
+            if (k === undefined) {
+                k = d.kinds.length;
+                kindOf.set(key, k);
+                d.kinds.push([local, type]);
+            }
+            d.kind.push(k);
             d.name.push(nameOf(f));
             d.value.push(f.value);
-            if (local === 'input') {
-                d.type.push(f.type);
-                d.alt.push(f.alt);
-                d.checked.push(f.checked ? 1 : 0);
-            } else {
-                d.type.push('');
-                d.alt.push('');
-                d.checked.push(0);
-            }
+            d.alt.push(input ? f.alt : '');
+            d.checked.push(input && f.checked ? 1 : 0);
         }
         if (keep) {
             keep.doc = doc;
@@ -226,7 +232,8 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
         var j = slotOf(kept.described, index);
         if (j >= 0) {
             var seen = kept.described;
-            if (nameOf(el) !== seen.name[j] || (seen.tag[j] === 'input' && el.type !== seen.type[j]))
+            var tagType = seen.kinds[seen.kind[j]];
+            if (nameOf(el) !== seen.name[j] || (tagType[0] === 'input' && el.type !== tagType[1]))
                 return stopped(k, 'changed');
         }
         try {

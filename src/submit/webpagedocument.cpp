@@ -56,37 +56,48 @@ void readDocument(const QJsonObject &json, DocumentData &data, bool withFrames)
     data.hasBody = json.value(QLatin1String("hasBody")).toBool();
     data.bodyTextLength = data.hasBody ? json.value(QLatin1String("bodyLength")).toInt() : 0;
 
+    const int count = qMax(0, json.value(QLatin1String("count")).toInt());
+    const QJsonArray index = json.value(QLatin1String("index")).toArray();
+    const QJsonArray kind = json.value(QLatin1String("kind")).toArray();
+    const QJsonArray name = json.value(QLatin1String("name")).toArray();
+    const QJsonArray value = json.value(QLatin1String("value")).toArray();
+    const QJsonArray alt = json.value(QLatin1String("alt")).toArray();
+    const QJsonArray checked = json.value(QLatin1String("checked")).toArray();
+    const QJsonArray kindTable = json.value(QLatin1String("kinds")).toArray();
+    // Tags and types are shared strings, one per kind.
+    QList<QPair<QString, QString>> kinds;
+    kinds.reserve(kindTable.size());
+    for (const QJsonValue &k : kindTable)
+        kinds.append({ k[0].toString(), k[1].toString() });
+
     // Elements the snapshot does not describe only keep the positions right:
     // they are not inputs and nothing reads them.
     ElementData placeholder;
     placeholder.tag.clear();
     placeholder.type.clear();
-    const int count = qMax(0, json.value(QLatin1String("count")).toInt());
-    data.elements.fill(placeholder, count);
-
-    const QJsonArray index = json.value(QLatin1String("index")).toArray();
-    const QJsonArray tag = json.value(QLatin1String("tag")).toArray();
-    const QJsonArray name = json.value(QLatin1String("name")).toArray();
-    const QJsonArray value = json.value(QLatin1String("value")).toArray();
-    const QJsonArray type = json.value(QLatin1String("type")).toArray();
-    const QJsonArray alt = json.value(QLatin1String("alt")).toArray();
-    const QJsonArray checked = json.value(QLatin1String("checked")).toArray();
+    data.elements.reserve(count);
     const qsizetype described = index.size();
-    if (tag.size() != described || name.size() != described || value.size() != described
-        || type.size() != described || alt.size() != described || checked.size() != described)
-        return;
-    for (qsizetype j = 0; j < described; ++j) {
+    const bool whole = kind.size() == described && name.size() == described && value.size() == described
+        && alt.size() == described && checked.size() == described;
+    for (qsizetype j = 0; whole && j < described; ++j) {
         const int i = index.at(j).toInt(-1);
-        if (i < 0 || i >= count)
-            continue;
-        ElementData &element = data.elements[i];
-        element.tag = tag.at(j).toString();
+        const int k = kind.at(j).toInt(-1);
+        // Positions ascend; anything else is not a snapshot of ours.
+        if (i < data.elements.size() || i >= count || k < 0 || k >= kinds.size())
+            break;
+        while (data.elements.size() < i)
+            data.elements.append(placeholder);
+        ElementData element;
+        element.tag = kinds[k].first;
+        element.type = kinds[k].second;
         element.name = name.at(j).toString();
         element.value = value.at(j).toString();
-        element.type = type.at(j).toString();
         element.alt = alt.at(j).toString();
         element.checked = checked.at(j).toInt() != 0;
+        data.elements.append(std::move(element));
     }
+    while (data.elements.size() < count)
+        data.elements.append(placeholder);
 
     if (!withFrames)
         return;
@@ -122,27 +133,40 @@ QByteArray operationsJson(const QList<DocumentOp> &operations)
     QHash<QString, int> valueIndex;
     QByteArray ops;
     ops.reserve(operations.size() * 16);
+    // Runs of operations share the frame and often the value: the last ones
+    // are checked before the tables.
+    const QList<int> *lastFrame = nullptr;
+    int lastFrameIndex = -1;
+    const QString *lastValue = nullptr;
+    int lastValueIndex = -1;
     for (const DocumentOp &op : operations) {
-        auto frame = frameIndex.constFind(op.frame);
-        if (frame == frameIndex.cend()) {
-            QJsonArray path;
-            for (int f : op.frame)
-                path.append(f);
-            frames.append(path);
-            frame = frameIndex.insert(op.frame, int(frames.size()) - 1);
+        if (!lastFrame || *lastFrame != op.frame) {
+            auto frame = frameIndex.constFind(op.frame);
+            if (frame == frameIndex.cend()) {
+                QJsonArray path;
+                for (int f : op.frame)
+                    path.append(f);
+                frames.append(path);
+                frame = frameIndex.insert(op.frame, int(frames.size()) - 1);
+            }
+            lastFrame = &op.frame;
+            lastFrameIndex = *frame;
         }
         int kind = 0;
         int argument = 0;
         switch (op.kind) {
-        case DocumentOp::Kind::SetValue: {
-            auto value = valueIndex.constFind(op.value);
-            if (value == valueIndex.cend()) {
-                values.append(op.value);
-                value = valueIndex.insert(op.value, int(values.size()) - 1);
+        case DocumentOp::Kind::SetValue:
+            if (!lastValue || *lastValue != op.value) {
+                auto value = valueIndex.constFind(op.value);
+                if (value == valueIndex.cend()) {
+                    values.append(op.value);
+                    value = valueIndex.insert(op.value, int(values.size()) - 1);
+                }
+                lastValue = &op.value;
+                lastValueIndex = *value;
             }
-            argument = *value;
+            argument = lastValueIndex;
             break;
-        }
         case DocumentOp::Kind::SetChecked:
             kind = 1;
             argument = op.checked ? 1 : 0;
@@ -155,7 +179,7 @@ QByteArray operationsJson(const QList<DocumentOp> &operations)
             ops += ',';
         ops += QByteArray::number(kind);
         ops += ',';
-        ops += QByteArray::number(*frame);
+        ops += QByteArray::number(lastFrameIndex);
         ops += ',';
         ops += QByteArray::number(op.index);
         ops += ',';
