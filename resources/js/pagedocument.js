@@ -62,16 +62,13 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
     var click = HTMLElement.prototype.click;
     var dispatch = EventTarget.prototype.dispatchEvent;
     var byTagName = Document.prototype.getElementsByTagName;
+    var querySelectorAll = Document.prototype.querySelectorAll;
     var docToString = Object.prototype.toString;
     var EventCtor = Event;
     var stringify = JSON.stringify;
     var slice = Array.prototype.slice;
 
     var runs = new Map();
-
-    function isFormTag(name) {
-        return name === 'input' || name === 'textarea' || name === 'select' || name === 'button';
-    }
 
     // The name attribute ("" when absent) as the form element reflects it;
     // the property is much cheaper to read than getAttribute().
@@ -86,14 +83,21 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
         var bodyLength = body ? body.innerText.length : 0;
         var elements = slice.call(byTagName.call(doc, '*'));
         var count = elements.length;
-        // First find the form elements, then read them: two tight loops.
+        // The engine finds the form elements; their positions among all
+        // elements then cost one identity test per element, not a DOM call
+        // (both lists are in document order).
+        var candidates = querySelectorAll.call(doc, 'input,textarea,select,button');
         var forms = [];
         var index = [];
-        for (var i = 0; i < count; ++i) {
-            var el = elements[i];
-            if (isFormTag(el.localName) && el.namespaceURI === HTML_NS) {
+        for (var c = 0, p = 0; c < candidates.length; ++c) {
+            var el = candidates[c];
+            while (p < count && elements[p] !== el)
+                ++p;
+            if (p === count)
+                break;
+            if (el.namespaceURI === HTML_NS) {
                 forms.push(el);
-                index.push(i);
+                index.push(p);
             }
         }
         // Column-wise: flat arrays of plain values are the cheapest to
@@ -105,17 +109,22 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
             frames: []
         };
         var kindOf = new Map();
+        var lastLocal = null, lastType = null, k = -1;
         for (var j = 0; j < forms.length; ++j) {
             var f = forms[j];
             var local = f.localName;
             var input = local === 'input';
             var type = input ? f.type : '';
-            var key = local + ' ' + type;
-            var k = kindOf.get(key);
-            if (k === undefined) {
-                k = d.kinds.length;
-                kindOf.set(key, k);
-                d.kinds.push([local, type]);
+            if (local !== lastLocal || type !== lastType) {
+                var key = local + ' ' + type;
+                k = kindOf.get(key);
+                if (k === undefined) {
+                    k = d.kinds.length;
+                    kindOf.set(key, k);
+                    d.kinds.push([local, type]);
+                }
+                lastLocal = local;
+                lastType = type;
             }
             d.kind.push(k);
             d.name.push(nameOf(f));
