@@ -168,6 +168,10 @@ int main(int argc, char *argv[])
                 floor.push_back(b);
             }
         }
+        if (qEnvironmentVariableIsSet("FILL_BENCH_SAMPLES")) {
+            for (size_t i = 0; i < ours.size(); ++i)
+                std::printf("  sample ours=%.1f floor=%.1f\n", ours[i], floor[i]);
+        }
         const double o = median(ours), f = median(floor);
         std::printf("inputs=%d ours_ms=%.2f floor_ms=%.2f ratio=%.2f\n", count, o, f, f > 0 ? o / f : 0.0);
         std::fflush(stdout);

@@ -26,7 +26,8 @@
 //     carry nothing the engine reads. type, alt and checked are read for
 //     inputs only ("", "", 0 for the others). `html` is false when the top
 //     document is not an HTML document.
-//     The elements seen are kept under `runId` until apply() ends the run.
+//     The form elements seen are kept under `runId` until apply() ends the
+//     run; operations on other elements are refused.
 //
 //   apply({ "run": runId, "frames": [framePath, ...], "values": [text, ...],
 //           "ops": [kind, frame, index, argument, ...], "after": bool })
@@ -63,6 +64,7 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
     var dispatch = EventTarget.prototype.dispatchEvent;
     var byTagName = Document.prototype.getElementsByTagName;
     var querySelectorAll = Document.prototype.querySelectorAll;
+    var getRootNode = Node.prototype.getRootNode;
     var docToString = Object.prototype.toString;
     var EventCtor = Event;
     var stringify = JSON.stringify;
@@ -134,7 +136,7 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
         }
         if (keep) {
             keep.doc = doc;
-            keep.elements = elements;
+            keep.forms = forms;
             keep.described = d;
         }
         return d;
@@ -233,21 +235,26 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
     function applyOne(kept, kind, index, arg, k, state) {
         if (!kept)
             return stopped(k, 'frame');
-        var el = kept.elements[index];
-        if (!el || !el.isConnected || el.ownerDocument !== kept.doc)
+        // Only the form elements are kept: routines act on nothing else, and
+        // holding every element of a large page would slow the page down.
+        var seen = kept.described;
+        var j = slotOf(seen, index);
+        if (j < 0)
+            return stopped(k, 'refused', 'not a form element');
+        var el = kept.forms[j];
+        // Still in the document the snapshot saw (one call: the root of a
+        // removed element is no longer that document).
+        if (getRootNode.call(el) !== kept.doc)
             return stopped(k, 'gone');
         // The same element object, but its name or (for an input) its type
-        // may have been changed by the page since the snapshot.
-        var j = slotOf(kept.described, index);
-        if (j >= 0) {
-            var seen = kept.described;
-            var tagType = seen.kinds[seen.kind[j]];
-            if (nameOf(el) !== seen.name[j] || (tagType[0] === 'input' && el.type !== tagType[1]))
-                return stopped(k, 'changed');
-        }
+        // may have been changed by the page since the snapshot. Its tag
+        // cannot change.
+        var tagType = seen.kinds[seen.kind[j]];
+        var local = tagType[0];
+        if (nameOf(el) !== seen.name[j] || (local === 'input' && el.type !== tagType[1]))
+            return stopped(k, 'changed');
         try {
             if (kind === 0) {
-                var local = el.localName;
                 var setter = local === 'input' ? inputValue : local === 'textarea' ? textAreaValue
                     : local === 'select' ? selectValue : null;
                 if (!setter)
@@ -259,7 +266,7 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
                 fire(el, 'input');
                 fire(el, 'change');
             } else if (kind === 1) {
-                if (el.localName !== 'input')
+                if (local !== 'input')
                     return stopped(k, 'refused', 'not an input');
                 var before = el.checked;
                 inputChecked.call(el, arg !== 0);
