@@ -65,10 +65,11 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
     var byTagName = Document.prototype.getElementsByTagName;
     var querySelectorAll = Document.prototype.querySelectorAll;
     var getRootNode = Node.prototype.getRootNode;
+    var compareDocumentPosition = Node.prototype.compareDocumentPosition;
+    var FOLLOWING = Node.DOCUMENT_POSITION_FOLLOWING;
     var docToString = Object.prototype.toString;
     var EventCtor = Event;
     var stringify = JSON.stringify;
-    var slice = Array.prototype.slice;
 
     var runs = new Map();
 
@@ -83,23 +84,25 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
     function describe(doc, keep) {
         var body = doc.body;
         var bodyLength = body ? body.innerText.length : 0;
-        var elements = slice.call(byTagName.call(doc, '*'));
-        var count = elements.length;
         // The engine finds the form elements; their positions among all
-        // elements then cost one identity test per element, not a DOM call
-        // (both lists are in document order).
+        // elements are then looked up in the (static) list of all elements,
+        // touching as few of the others as possible: every element touched
+        // from script costs a wrapper object.
+        var all = querySelectorAll.call(doc, '*');
+        var count = all.length;
         var candidates = querySelectorAll.call(doc, 'input,textarea,select,button');
         var forms = [];
         var index = [];
-        for (var c = 0, p = 0; c < candidates.length; ++c) {
+        for (var c = 0, p = -1, gap = 1; c < candidates.length; ++c) {
             var el = candidates[c];
-            while (p < count && elements[p] !== el)
-                ++p;
-            if (p === count)
+            var at = locate(all, count, el, p + 1, p + gap);
+            if (at < 0)
                 break;
+            gap = at - p;
+            p = at;
             if (el.namespaceURI === HTML_NS) {
                 forms.push(el);
-                index.push(p);
+                index.push(at);
             }
         }
         // Column-wise: flat arrays of plain values are the cheapest to
@@ -140,6 +143,42 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
             keep.described = d;
         }
         return d;
+    }
+
+    // Position of `el` in the document-ordered list `all` (length `count`),
+    // searching from `from` on; `guess` is tried first (form fields tend to
+    // come at a steady pace). Gallops forward, then bisects; -1 if absent.
+    function locate(all, count, el, from, guess) {
+        if (guess < count && all[guess] === el)
+            return guess;
+        var lo = from;
+        var hi = from;
+        var step = 1;
+        while (hi < count) {
+            var node = all[hi];
+            if (node === el)
+                return hi;
+            if (compareDocumentPosition.call(node, el) & FOLLOWING)
+                lo = hi + 1; // el comes after node
+            else
+                break;
+            hi += step;
+            step *= 2;
+        }
+        if (hi > count)
+            hi = count;
+        // all[lo - 1] precedes el; all[hi] (if any) follows it.
+        while (lo < hi) {
+            var mid = (lo + hi) >> 1;
+            var probe = all[mid];
+            if (probe === el)
+                return mid;
+            if (compareDocumentPosition.call(probe, el) & FOLLOWING)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return -1;
     }
 
     // Position of element `index` in the columns of `d`, or -1 when the
