@@ -353,6 +353,7 @@ private slots:
     void applyStopsAtElementChangedMeanwhile();
     void pageScriptsCannotRedirectWrites();
     void pageTextIsDataNotCode();
+    void positionsMatchTheAllCollection();
     void documentNotHtmlIsLeftAlone();
     void pageDestroyedWhileRunning_data();
     void pageDestroyedWhileRunning();
@@ -823,6 +824,47 @@ void TestDocumentContract::pageTextIsDataNotCode()
     QVERIFY2(outcome.ok, qPrintable(outcome.error));
     QCOMPARE(name, tricky);
     QCOMPARE(value, tricky); // a text field drops the line break
+}
+
+void TestDocumentContract::positionsMatchTheAllCollection()
+{
+    // A page whose form elements come at an irregular pace, nested at
+    // different depths, with a large stretch of other elements, an SVG
+    // element and a shadow tree (whose contents are not in the collection).
+    QByteArray body = "<div id=\"host\"></div><svg><g><text>svg</text></g></svg>";
+    for (int i = 0; i < 400; ++i) {
+        if (i % 7 == 0 || i % 11 == 0 || (i > 100 && i < 110))
+            body += "<input name=\"f" + QByteArray::number(i) + "\">";
+        if (i % 13 == 0)
+            body += "<div><span><b>x</b></span><select name=\"s" + QByteArray::number(i) + "\"></select></div>";
+        if (i > 200 && i < 260)
+            body += "<p>" + QByteArray(i % 5, 'y') + "<i></i></p>";
+        if (i % 3 == 0)
+            body += "<ul><li><em>deep</em></li></ul>";
+    }
+    body += "<script>document.getElementById('host').attachShadow({mode: 'open'}).innerHTML ="
+            " '<input name=\"hidden-in-shadow\">';</script>";
+    Fixture f;
+    f.pages["/"] = page(body);
+    WebProvider web(m_page, &m_server, &m_other);
+    QVERIFY(web.load(f));
+    QStringList ours;
+    int count = -1;
+    const Outcome outcome = web.run([&](PageDocument &document) {
+        count = document.elementCount();
+        for (int i = 0; i < count; ++i) {
+            PageElement *e = document.element(i);
+            if (e->isInput())
+                ours << QStringLiteral("%1:%2").arg(i).arg(e->name());
+        }
+    });
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+    const QString theirs = mainWorld(QStringLiteral(
+        "var all = document.all, out = [];"
+        "for (var i = 0; i < all.length; ++i) if (all[i].localName === 'input') out.push(i + ':' + all[i].name);"
+        "out.join(' ') + '|' + all.length")).toString();
+    QCOMPARE(ours.join(QLatin1Char(' ')) + QLatin1Char('|') + QString::number(count), theirs);
+    QVERIFY(ours.size() > 90);
 }
 
 void TestDocumentContract::documentNotHtmlIsLeftAlone()
