@@ -351,6 +351,7 @@ private slots:
     // The snapshot/apply design on the real engine.
     void applyStopsAtElementChangedMeanwhile_data();
     void applyStopsAtElementChangedMeanwhile();
+    void applyStopsAtFrameRemovedMeanwhile();
     void pageScriptsCannotRedirectWrites();
     void pageTextIsDataNotCode();
     void positionsMatchTheAllCollection();
@@ -748,6 +749,19 @@ void TestDocumentContract::applyStopsAtElementChangedMeanwhile()
     QCOMPARE(mainWorld(QStringLiteral("document.getElementsByName('url')[0].value")).toString(), QStringLiteral("one"));
     QCOMPARE(mainWorld(QStringLiteral("document.getElementsByName('rss_category')[0].value")).toString(),
              QStringLiteral("old"));
+}
+
+void TestDocumentContract::applyStopsAtFrameRemovedMeanwhile()
+{
+    WebProvider web(m_page, &m_server, &m_other);
+    QVERIFY(web.load(frameset()));
+    const Outcome outcome = web.run([&](PageDocument &document) {
+        m_page->runJavaScript(QStringLiteral("document.getElementsByTagName('frame')[1].remove();"));
+        document.frameDocument(1)->element(7)->setValue(QStringLiteral("never"));
+    });
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.error, QStringLiteral("A frame of the page was replaced before the changes could be made."));
+    QCOMPARE(outcome.opsApplied, 0);
 }
 
 void TestDocumentContract::pageScriptsCannotRedirectWrites()
