@@ -4,7 +4,8 @@
 // writes through the same setter and events). Each measurement runs on a
 // freshly loaded page; the two kinds alternate. Prints medians per size:
 //   inputs=N ours_ms=X floor_ms=Y ratio=R
-// Optional argument: the number of runs of each kind per size (default 7).
+// Optional argument: the number of runs of each kind per size (default 7);
+// FILL_BENCH_SAMPLES=1 also prints every sample.
 
 #include "submit/webpagedocument.h"
 #include "util/httpserver.h"

@@ -40,7 +40,7 @@
 //     type or name changed) stops the run; operations before it stay made.
 //     Answer: { "applied": int, "clicked": bool,
 //               "stop": null | { "op": int, "reason": text, "detail": text },
-//               "after": snapshot of the state now (when wantAfter) }
+//               "after": snapshot of the state now (when "after" is true) }
 //     Reasons: "run" (the document was replaced since the snapshot), "frame"
 //     (the frame's document is gone or cannot be reached), "gone",
 //     "changed", "refused" (the page threw on the write or the click).
