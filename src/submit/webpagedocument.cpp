@@ -1,0 +1,314 @@
+#include "submit/webpagedocument.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+#include <exception>
+
+namespace {
+
+const QString &scriptSource()
+{
+    static const QString source = [] {
+        QFile file(QStringLiteral(":/js/pagedocument.js"));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("The page-document script is missing from the resources.");
+        return QString::fromUtf8(file.readAll());
+    }();
+    return source;
+}
+
+// The whole script plus one call of it. The argument is JSON text, which is a
+// JavaScript literal: page or user text travels as data and is never part of
+// the script's code. The script defines its namespace only once per document.
+QString scriptCall(QLatin1StringView function, const QByteArray &jsonArgument)
+{
+    QString call = scriptSource();
+    call += QLatin1String("\n;varembraPageDocument.");
+    call += function;
+    call += QLatin1Char('(');
+    call += QString::fromUtf8(jsonArgument);
+    call += QLatin1String(");");
+    return call;
+}
+
+QJsonObject parseAnswer(const QVariant &result, bool *ok)
+{
+    *ok = false;
+    if (result.typeId() != QMetaType::QString)
+        return {};
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(result.toString().toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !json.isObject())
+        return {};
+    *ok = true;
+    return json.object();
+}
+
+void readDocument(const QJsonObject &json, DocumentData &data, bool withFrames)
+{
+    data.hasBody = json.value(QLatin1String("hasBody")).toBool();
+    data.bodyTextLength = data.hasBody ? json.value(QLatin1String("bodyLength")).toInt() : 0;
+
+    const int count = qMax(0, json.value(QLatin1String("count")).toInt());
+    const QJsonArray index = json.value(QLatin1String("index")).toArray();
+    const QJsonArray kind = json.value(QLatin1String("kind")).toArray();
+    const QJsonArray name = json.value(QLatin1String("name")).toArray();
+    const QJsonArray value = json.value(QLatin1String("value")).toArray();
+    const QJsonArray alt = json.value(QLatin1String("alt")).toArray();
+    const QJsonArray checked = json.value(QLatin1String("checked")).toArray();
+    const QJsonArray kindTable = json.value(QLatin1String("kinds")).toArray();
+    // Tags and types are shared strings, one per kind.
+    QList<QPair<QString, QString>> kinds;
+    kinds.reserve(kindTable.size());
+    for (const QJsonValue &k : kindTable)
+        kinds.append({ k[0].toString(), k[1].toString() });
+
+    // Elements the snapshot does not describe only keep the positions right:
+    // they are not inputs and nothing reads them.
+    ElementData placeholder;
+    placeholder.tag.clear();
+    placeholder.type.clear();
+    data.elements.reserve(count);
+    const qsizetype described = index.size();
+    const bool whole = kind.size() == described && name.size() == described && value.size() == described
+        && alt.size() == described && checked.size() == described;
+    for (qsizetype j = 0; whole && j < described; ++j) {
+        const int i = index.at(j).toInt(-1);
+        const int k = kind.at(j).toInt(-1);
+        // Positions ascend; anything else is not a snapshot of ours.
+        if (i < data.elements.size() || i >= count || k < 0 || k >= kinds.size())
+            break;
+        while (data.elements.size() < i)
+            data.elements.append(placeholder);
+        ElementData element;
+        element.tag = kinds[k].first;
+        element.type = kinds[k].second;
+        element.name = name.at(j).toString();
+        element.value = value.at(j).toString();
+        element.alt = alt.at(j).toString();
+        element.checked = checked.at(j).toInt() != 0;
+        data.elements.append(std::move(element));
+    }
+    while (data.elements.size() < count)
+        data.elements.append(placeholder);
+
+    if (!withFrames)
+        return;
+    const QJsonArray frames = json.value(QLatin1String("frames")).toArray();
+    data.frames.reserve(frames.size());
+    for (const QJsonValue &frameValue : frames) {
+        const QJsonObject frameJson = frameValue.toObject();
+        const QString kind = frameJson.value(QLatin1String("kind")).toString();
+        FrameData frame;
+        if (kind == QLatin1String("document")) {
+            frame.kind = FrameData::Kind::Document;
+            frame.document = std::make_shared<DocumentData>();
+            // One level of frames: the routines never descend further.
+            readDocument(frameJson.value(QLatin1String("document")).toObject(), *frame.document, false);
+        } else if (kind == QLatin1String("nothtml")) {
+            frame.kind = FrameData::Kind::NotHtml;
+        } else {
+            frame.kind = FrameData::Kind::Inaccessible;
+        }
+        data.frames.append(frame);
+    }
+}
+
+// The operations as the apply call's "frames", "values" and "ops" members:
+// values and frame paths are listed once each and the operations refer to
+// them by position, which keeps a page with thousands of fields cheap to
+// send (a routine writes only a few distinct values).
+QByteArray operationsJson(const QList<DocumentOp> &operations)
+{
+    QJsonArray frames;
+    QHash<QList<int>, int> frameIndex;
+    QJsonArray values;
+    QHash<QString, int> valueIndex;
+    QByteArray ops;
+    ops.reserve(operations.size() * 16);
+    // Runs of operations share the frame and often the value: the last ones
+    // are checked before the tables.
+    const QList<int> *lastFrame = nullptr;
+    int lastFrameIndex = -1;
+    const QString *lastValue = nullptr;
+    int lastValueIndex = -1;
+    for (const DocumentOp &op : operations) {
+        if (!lastFrame || *lastFrame != op.frame) {
+            auto frame = frameIndex.constFind(op.frame);
+            if (frame == frameIndex.cend()) {
+                QJsonArray path;
+                for (int f : op.frame)
+                    path.append(f);
+                frames.append(path);
+                frame = frameIndex.insert(op.frame, int(frames.size()) - 1);
+            }
+            lastFrame = &op.frame;
+            lastFrameIndex = *frame;
+        }
+        int kind = 0;
+        int argument = 0;
+        switch (op.kind) {
+        case DocumentOp::Kind::SetValue:
+            if (!lastValue || *lastValue != op.value) {
+                auto value = valueIndex.constFind(op.value);
+                if (value == valueIndex.cend()) {
+                    values.append(op.value);
+                    value = valueIndex.insert(op.value, int(values.size()) - 1);
+                }
+                lastValue = &op.value;
+                lastValueIndex = *value;
+            }
+            argument = lastValueIndex;
+            break;
+        case DocumentOp::Kind::SetChecked:
+            kind = 1;
+            argument = op.checked ? 1 : 0;
+            break;
+        case DocumentOp::Kind::Click:
+            kind = 2;
+            break;
+        }
+        if (!ops.isEmpty())
+            ops += ',';
+        ops += QByteArray::number(kind);
+        ops += ',';
+        ops += QByteArray::number(lastFrameIndex);
+        ops += ',';
+        ops += QByteArray::number(op.index);
+        ops += ',';
+        ops += QByteArray::number(argument);
+    }
+    return "\"frames\":" + QJsonDocument(frames).toJson(QJsonDocument::Compact)
+        + ",\"values\":" + QJsonDocument(values).toJson(QJsonDocument::Compact)
+        + ",\"ops\":[" + ops + ']';
+}
+
+QString stopText(const QJsonObject &stop)
+{
+    const QString reason = stop.value(QLatin1String("reason")).toString();
+    if (reason == QLatin1String("run"))
+        return QCoreApplication::translate("PageAutomation", "The page was replaced before the changes could be made.");
+    if (reason == QLatin1String("frame"))
+        return QCoreApplication::translate("PageAutomation", "A frame of the page was replaced before the changes could be made.");
+    if (reason == QLatin1String("gone") || reason == QLatin1String("changed"))
+        return QCoreApplication::translate("PageAutomation", "The page changed a field before the changes could be made.");
+    return QCoreApplication::translate("PageAutomation", "The page refused a change: %1")
+        .arg(stop.value(QLatin1String("detail")).toString());
+}
+
+QString pageGoneText()
+{
+    return QCoreApplication::translate("PageAutomation", "The page was closed before the changes could be made.");
+}
+
+// Reports a failure from the event loop, not from inside a script callback
+// (which may run while the page is being destroyed); by then it is also
+// known whether the page still exists.
+void failLater(QPointer<QWebEnginePage> guard, PageAutomation::Done done, QString textIfAlive)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard, done = std::move(done), text = std::move(textIfAlive)] {
+            PageAutomation::Outcome outcome;
+            outcome.error = guard ? text : pageGoneText();
+            done(outcome);
+        },
+        Qt::QueuedConnection);
+}
+
+quint64 nextRunId()
+{
+    static quint64 id = 0;
+    return ++id;
+}
+
+void applyOperations(QPointer<QWebEnginePage> guard, quint64 runId, const MemoryDocument &document,
+                     QString routineError, PageAutomation::After after, PageAutomation::Done done)
+{
+    if (!guard) {
+        failLater(guard, std::move(done), pageGoneText());
+        return;
+    }
+    QByteArray argument = "{\"run\":" + QByteArray::number(runId) + ",\"after\":"
+        + (after == PageAutomation::After::Read ? "true," : "false,");
+    argument += operationsJson(document.operations());
+    argument += '}';
+
+    guard->runJavaScript(
+        scriptCall(QLatin1StringView("apply"), argument), QWebEngineScript::ApplicationWorld,
+        [guard, done = std::move(done), routineError = std::move(routineError)](const QVariant &result) {
+            bool parsed = false;
+            const QJsonObject answer = parseAnswer(result, &parsed);
+            if (!parsed) {
+                failLater(guard, done,
+                          QCoreApplication::translate("PageAutomation", "The changes could not be made to the page."));
+                return;
+            }
+            PageAutomation::Outcome outcome;
+            outcome.opsApplied = answer.value(QLatin1String("applied")).toInt();
+            outcome.clicked = answer.value(QLatin1String("clicked")).toBool();
+            const QJsonValue after = answer.value(QLatin1String("after"));
+            if (after.isObject())
+                outcome.after = documentDataFromJson(after.toObject());
+            const QJsonValue stop = answer.value(QLatin1String("stop"));
+            if (stop.isObject())
+                outcome.error = stopText(stop.toObject());
+            else
+                outcome.error = routineError;
+            outcome.ok = outcome.error.isEmpty();
+            done(outcome);
+        });
+}
+
+} // namespace
+
+std::shared_ptr<DocumentData> documentDataFromJson(const QJsonObject &json)
+{
+    auto data = std::make_shared<DocumentData>();
+    readDocument(json, *data, true);
+    return data;
+}
+
+void PageAutomation::run(QWebEnginePage *page, Routine routine, Done done, After after)
+{
+    QPointer<QWebEnginePage> guard(page);
+    if (!page) {
+        failLater(guard, std::move(done), pageGoneText());
+        return;
+    }
+    const quint64 runId = nextRunId();
+    const QByteArray argument = "{\"run\":" + QByteArray::number(runId) + '}';
+    page->runJavaScript(
+        scriptCall(QLatin1StringView("snapshot"), argument), QWebEngineScript::ApplicationWorld,
+        [guard, runId, after, routine = std::move(routine), done = std::move(done)](const QVariant &result) {
+            bool parsed = false;
+            const QJsonObject answer = parseAnswer(result, &parsed);
+            if (!parsed) {
+                failLater(guard, done, QCoreApplication::translate("PageAutomation", "The page's document cannot be read."));
+                return;
+            }
+            MemoryDocument document(documentDataFromJson(answer));
+            QString routineError;
+            // A document that is not HTML (an XML feed, an image) is left
+            // alone. The apply call still runs: it ends the run in the page.
+            if (answer.value(QLatin1String("html")).toBool()) {
+                // The routine's failure ends it; what it changed before
+                // stays, so the operations recorded so far are still applied.
+                try {
+                    routine(document);
+                } catch (const AppError &error) {
+                    routineError = error.text();
+                } catch (const std::exception &error) {
+                    routineError = QString::fromLocal8Bit(error.what());
+                }
+            }
+            applyOperations(guard, runId, document, std::move(routineError), after, done);
+        });
+}
