@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/appinfo.h"
+#include "app/fillcommand.h"
 #include "app/apppaths.h"
 #include "app/mainwindow.h"
 #include "app/messages.h"
@@ -14,6 +15,10 @@
 
 int runApplication(int argc, char *argv[])
 {
+    // The headless command needs no window and never meets a running copy.
+    if (isFillCommand(argc, argv))
+        return runFillCommand(argc, argv);
+
     // Taken before QApplication removes the options it knows (-style ...).
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

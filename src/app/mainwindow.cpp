@@ -12,6 +12,7 @@
 #include "browser/tabmanager.h"
 #include "browser/zktabsheet.h"
 #include "submit/dragsource.h"
+#include "submit/pageprocessor.h"
 #include "ui/page95control.h"
 #include "browser/favoritesmenu.h"
 #include "submit/update/sitelistupdate.h"
@@ -82,6 +83,10 @@ TfrmBrwMain::TfrmBrwMain(QWidget *parent)
     connect(m_tabs, &TabManager::addressShown, cmbURL, &TIEAddress::setAddress);
     connect(m_tabs, &TabManager::captionUpdateRequested, this, &TfrmBrwMain::UpdateCaption);
     connect(m_tabs, &TabManager::commandStateChanged, this, &TfrmBrwMain::updateCommandState);
+    // Every page that finishes loading in any tab is filled at once; a
+    // failure there must never disturb the tab, so it is dropped.
+    connect(m_tabs, &TabManager::documentCompleted, this,
+            [this](TzkEmbeddedWb *browser) { ProcessPage(browser, QString(), RunErrors::Drop); });
     connect(qApp, &QApplication::focusChanged, this, &TfrmBrwMain::updateCommandState);
     pc->setPopupActions(proxyAction(action(QStringLiteral("actClosePage")), QStringLiteral("Close current tab")),
                         action(QStringLiteral("actCloseAll")));
@@ -222,6 +227,8 @@ void TfrmBrwMain::createActions()
         action(QStringLiteral("actShowFavorite"))->setChecked(pcFavorite->isVisible());
     });
     on(QStringLiteral("ToolButton6"), [this] { m_tabs->NewPage(); });
+    on(QStringLiteral("ToolButton7"), [this] { ToolButton7Click(); });
+    on(QStringLiteral("ToolButton9"), [this] { ToolButton9Click(); });
 }
 
 void TfrmBrwMain::updateCommandState()
@@ -425,6 +432,7 @@ QWidget *TfrmBrwMain::createSidePanel()
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->hide();
     connect(SiteListBox, &QListWidget::currentRowChanged, this, &TfrmBrwMain::SiteListBoxClick);
+    connect(Button1, &QPushButton::clicked, this, &TfrmBrwMain::Button1Click);
     pcFavorite->addTab(tabFavorite, QStringLiteral("Sites list"));
 
     auto *tabHistory = new QWidget(pcFavorite);
@@ -679,6 +687,42 @@ void TfrmBrwMain::OpenUrl(const QString &address)
 TzkWebTabSheet *TfrmBrwMain::currentTab() const
 {
     return m_tabs->currentTab();
+}
+
+void TfrmBrwMain::ToolButton7Click()
+{
+    if (TzkWebTabSheet *tab = m_tabs->currentTab())
+        ProcessPage(tab->WebBrowser(), QString(), RunErrors::Drop);
+}
+
+void TfrmBrwMain::ToolButton9Click()
+{
+    if (TzkWebTabSheet *tab = m_tabs->currentTab())
+        ProcessPage(tab->WebBrowser(), QStringLiteral("submit"), RunErrors::Report);
+}
+
+void TfrmBrwMain::Button1Click()
+{
+    if (TzkWebTabSheet *tab = m_tabs->currentTab())
+        ProcessPage(tab->WebBrowser(), QStringLiteral("login"), RunErrors::Report);
+}
+
+void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunErrors errors)
+{
+    if (!browser)
+        return;
+    ProcessContext context;
+    context.feed = FeedInfo_;
+    // The side panel's texts are read when the routine needs them and kept
+    // nowhere else.
+    context.userName = [edit = QPointer<QLineEdit>(Edit1)] { return edit ? edit->text() : QString(); };
+    context.password = [edit = QPointer<QLineEdit>(Edit2)] { return edit ? edit->text() : QString(); };
+    ProcessWebPage(browser->Document(), mode, context, this, [errors](const PageRunResult &run) {
+        for (const QString &message : run.process.messages)
+            messages().inform(message);
+        if (run.process.error && errors == RunErrors::Report)
+            reportError(*run.process.error);
+    });
 }
 
 void TfrmBrwMain::EditSoftwareinformations1Click()

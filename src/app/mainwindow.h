@@ -28,6 +28,7 @@ class TOneInstance;
 class TPage95Control;
 class TabManager;
 class TzkWebTabSheet;
+class TzkEmbeddedWb;
 class QToolBar;
 class QToolButton;
 class FavoritesMenu;
@@ -83,6 +84,12 @@ public:
     void SiteListBoxClick();
     void EditSoftwareinformations1Click();
 
+    // The submission commands on the current tab: "Fill Forms", "Submit
+    // form" and "Login". Each does nothing without a current tab.
+    void ToolButton7Click();
+    void ToolButton9Click();
+    void Button1Click();
+
     FeedInfo &feedInfo() { return FeedInfo_; }
     const QList<SiteEntry> &sites() const { return m_sites; }
     void setSetupForm(TSetupForm *form) { m_setupForm = form; }
@@ -115,6 +122,10 @@ private:
     QWidget *createSidePanel();
     QAction *proxyAction(QAction *target, const QString &caption);
     void updateCommandState();
+    // Runs the page automation on `browser`'s page; the run's messages are
+    // shown in order, its error shown or dropped.
+    enum class RunErrors { Drop, Report };
+    void ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunErrors errors);
     QAction *addAction(const QString &name, const QString &caption, const QString &hint,
                        const QString &iconName, QStyle::StandardPixmap fallback);
 
