@@ -119,7 +119,9 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
             var f = forms[j];
             var local = f.localName;
             var input = local === 'input';
-            var type = input ? f.type : '';
+            // Inputs report their type; a textarea or select list its own
+            // ("textarea", "select-one"...), for reports only.
+            var type = local === 'button' ? '' : f.type;
             if (local !== lastLocal || type !== lastType) {
                 var key = local + ' ' + type;
                 k = kindOf.get(key);

@@ -91,12 +91,7 @@ const DocumentData *documentAt(const DocumentData *top, const QList<int> &path)
 
 QString elementType(const ElementData &element)
 {
-    if (element.tag == QLatin1String("input"))
-        return element.type.toLower();
-    if (element.tag == QLatin1String("textarea"))
-        return QStringLiteral("textarea");
-    // The page snapshot carries no type for a selection list.
-    return QString();
+    return element.type.toLower();
 }
 
 void writeOut(FILE *stream, const QByteArray &bytes)

@@ -33,7 +33,8 @@ const QByteArray kFeedPage = "<html><head><title>Add</title></head><body><p>Add 
                              "<input name=\"rss_url\"><input name=\"email\"><input name=\"category\">"
                              "<textarea name=\"description\">Mine</textarea><input type=\"checkbox\" name=\"agree\">"
                              "<input type=\"hidden\" name=\"token\" value=\"t1\">"
-                             "<input type=\"submit\" name=\"send\" value=\"Add feed\"></form></body></html>";
+                             "<input type=\"submit\" name=\"send\" value=\"Add feed\">"
+                             "<select name=\"lang\"><option>en</option></select></form></body></html>";
 
 QUrlQuery formOf(const HttpRequest &request)
 {
@@ -197,7 +198,7 @@ private slots:
         QCOMPARE(documents.size(), 1);
         QCOMPARE(documents[0].toObject().value("frame").toArray(), QJsonArray());
         const QJsonArray elements = documents[0].toObject().value("elements").toArray();
-        // html head title body p form | input input input textarea input input input
+        // html head title body p form | input input input textarea input input input select option
         QStringList seen;
         for (const QJsonValue &e : elements) {
             const QJsonObject o = e.toObject();
@@ -207,7 +208,7 @@ private slots:
         }
         QCOMPARE(seen, QStringList({"6:input:text:rss_url", "7:input:text:email", "8:input:text:category",
                                     "9:textarea:textarea:description", "10:input:checkbox:agree",
-                                    "11:input:hidden:token", "12:input:submit:send"}));
+                                    "11:input:hidden:token", "12:input:submit:send", "13:select:select-one:lang"}));
         const auto byName = elementsByName(json);
         QCOMPARE(byName["rss_url"].value("value").toString(), QString("http://stored.example/feed.xml"));
         QCOMPARE(byName["email"].value("value").toString(), QString("given@example.org"));
