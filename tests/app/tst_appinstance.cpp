@@ -228,12 +228,35 @@ private slots:
 
     void firstStartOpensItsOwnArgumentsOnce()
     {
-        QProcess *first = startRunningCopy({url("/own1"), url("/own2")});
+        // A shortcut given by a relative path, as a file manager may pass it.
+        QVERIFY(writeFile(path(QStringLiteral("First.URL")),
+                          "[InternetShortcut]\r\nURL=" + url("/own2").toUtf8() + "\r\n"));
+        QProcess *first = startRunningCopy({url("/own1"), QStringLiteral("First.URL")});
         QVERIFY(first);
         QVERIFY(barrier());
         QCOMPARE(count("/ready"), 1);
         QCOMPARE(count("/own1"), 1);
         QCOMPARE(count("/own2"), 1);
+    }
+
+    void firstStartWithoutArgumentsOpensNothing()
+    {
+        QProcess *first = start({});
+        QVERIFY(first);
+        // Running once its hand-over socket exists; hand-overs sent before
+        // its message loop runs wait for it.
+        const QDir runtime(path(QStringLiteral("runtime")));
+        QTRY_VERIFY_WITH_TIMEOUT(!runtime.entryList(QDir::System | QDir::NoDotAndDotDot).isEmpty()
+                                     || first->state() == QProcess::NotRunning,
+                                 StartTimeoutMs);
+        QCOMPARE(first->state(), QProcess::Running);
+        QVERIFY(barrier());
+        QList<QByteArray> paths;
+        for (const HttpRequest &r : m_server.requests()) {
+            if (r.path != "/favicon.ico")
+                paths.append(r.path);
+        }
+        QCOMPARE(paths, QList<QByteArray>{"/barrier1"});
     }
 
     void onlyTheFirstTenArgumentsAreHandedOver()
