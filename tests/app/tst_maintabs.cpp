@@ -3,6 +3,7 @@
 // line, and the "RSS" tab's drag list carrying the window's feed information.
 #include "mainwindowfixture.h"
 
+#include "app/actions.h"
 #include "browser/webprofile.h"
 #include "submit/dragsource.h"
 
@@ -237,6 +238,13 @@ private slots:
         QVERIFY(currentTabShows(url("/b")));
         QTRY_COMPARE(m_f->tabs()->currentTab()->Title(), QStringLiteral("Page B"));
         QCOMPARE(locationOf(opener), url("/a"));
+        // The address box keeps its text until the current tab changes again.
+        auto *address = m_f->window()->findChild<QComboBox *>(QStringLiteral("cmbURL"));
+        QCOMPARE(address->currentText(), url("/a"));
+        m_f->window()->actMenu()->execute(QStringLiteral("actTabPrev"));
+        QCOMPARE(m_f->tabs()->currentTab(), opener);
+        m_f->window()->actMenu()->execute(QStringLiteral("actTabNext"));
+        QCOMPARE(address->currentText(), url("/b"));
     }
 
     void pageClosingItselfClosesOnlyItsTab()
