@@ -5,6 +5,7 @@
 #include "app/apppaths.h"
 #include "app/mainwindow.h"
 #include "app/messages.h"
+#include "app/openargument.h"
 #include "app/singleinstance.h"
 #include "app/unixsignals.h"
 #include "browser/webengineenv.h"
@@ -31,8 +32,13 @@ int runApplication(int argc, char *argv[])
     TfrmBrwMain mainWindow;
     try {
         // A later start hands its arguments to the running copy and ends
-        // here, before anything of the start-up is written or opened.
-        if (!mainWindow.OneInstance->check(arguments))
+        // here, before anything of the start-up is written or opened. Files
+        // named relative to this start's directory are handed over by their
+        // full path: the running copy's directory may be another.
+        QStringList handedOver;
+        for (const QString &argument : std::as_const(arguments))
+            handedOver.append(handOverArgument(argument));
+        if (!mainWindow.OneInstance->check(handedOver))
             return 0;
     } catch (const AppError &e) {
         reportError(e.text());

@@ -125,6 +125,11 @@ TfrmBrwMain::TfrmBrwMain(QWidget *parent)
 TfrmBrwMain::~TfrmBrwMain()
 {
     frmBmpCaptionDestroy();
+    // What the base class and the children do from here on (hiding the
+    // window moves the focus, the tab manager closes its tabs) must not
+    // reach this half-destroyed window.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(m_tabs, nullptr, this, nullptr);
 }
 
 QAction *TfrmBrwMain::addAction(const QString &name, const QString &caption, const QString &hint,

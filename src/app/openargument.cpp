@@ -31,3 +31,13 @@ QString argumentToUrl(const QString &argument)
     }
     return argument;
 }
+
+QString handOverArgument(const QString &argument)
+{
+    if (argument.isEmpty())
+        return argument;
+    const QFileInfo file(argument);
+    if (file.isRelative() && file.isFile())
+        return file.absoluteFilePath();
+    return argument;
+}

@@ -10,3 +10,9 @@
 // gives its file URL; anything else (a web address, a missing file) is
 // returned as it is. An empty result opens nothing.
 QString argumentToUrl(const QString &argument);
+
+// The form in which a later start hands `argument` to the running copy,
+// which runs in a current directory of its own: a relative path of an
+// existing file becomes its absolute path; anything else (a web address, a
+// missing file, an absolute path) stays as it is.
+QString handOverArgument(const QString &argument);

@@ -79,6 +79,32 @@ private slots:
         }
     }
 
+    void handOverArgument_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("relative shortcut") << "News.URL" << m_dir.filePath(QStringLiteral("News.URL"));
+        QTest::newRow("relative page") << "page.htm" << m_dir.filePath(QStringLiteral("page.htm"));
+        QTest::newRow("relative, with dots") << "./odd dir/../page.htm" << m_dir.filePath(QStringLiteral("page.htm"));
+        QTest::newRow("absolute path") << m_dir.filePath(QStringLiteral("page.htm"))
+                                       << m_dir.filePath(QStringLiteral("page.htm"));
+        QTest::newRow("missing file") << "absent.url" << "absent.url";
+        QTest::newRow("directory") << "odd dir" << "odd dir";
+        QTest::newRow("web address") << "http://127.0.0.1:8/page.htm" << "http://127.0.0.1:8/page.htm";
+        QTest::newRow("host that looks like a file") << "example.htm" << "example.htm";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    // A later start in another directory hands over paths that still name
+    // its own files.
+    void handOverArgument()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, expected);
+        QCOMPARE(::handOverArgument(argument), expected);
+    }
+
     // Characters with a meaning in addresses must not change the file opened.
     void fileNameWithAddressCharacters()
     {
