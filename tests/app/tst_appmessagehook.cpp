@@ -341,7 +341,10 @@ private slots:
         QVERIFY(webutil::setHtmlSync(*webPage, QStringLiteral("<html><body>first</body></html>"),
                                      QUrl(QStringLiteral("http://127.0.0.1/first"))));
         QVERIFY(webutil::setHtmlSync(*webPage,
-            QStringLiteral("<html><body><input id='i'></body></html>"), QUrl(QStringLiteral("http://127.0.0.1/"))));
+            QStringLiteral("<html><body><input id='i'><script>window.keysSeen = [];"
+                           "document.addEventListener('keydown', function (e) { keysSeen.push(e.key); }, true);"
+                           "</script></body></html>"),
+            QUrl(QStringLiteral("http://127.0.0.1/"))));
         QVERIFY(webPage->history()->canGoBack());
         view->setFocus();
         QTRY_VERIFY(view->focusProxy() && view->focusProxy()->hasFocus());
@@ -377,6 +380,11 @@ private slots:
         const int historyIndex = webPage->history()->currentItemIndex();
         webutil::evaluateJavaScriptSync(*webPage, QStringLiteral("document.activeElement.blur()"));
         press(Qt::Key_Backspace);
+        // Keys and scripts reach the renderer on different channels: wait
+        // until the page has seen this Backspace before focusing the field.
+        QTRY_COMPARE(webutil::evaluateJavaScriptSync(*webPage, QStringLiteral("keysSeen[keysSeen.length - 1]"))
+                         .toString(),
+                     QStringLiteral("Backspace"));
         webutil::evaluateJavaScriptSync(*webPage, QStringLiteral("document.getElementById('i').focus()"));
         QTest::keyClick(window->windowHandle(), 'd');
         QTRY_COMPARE(fieldValue(), QStringLiteral("abd"));
