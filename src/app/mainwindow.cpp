@@ -120,6 +120,12 @@ TfrmBrwMain::TfrmBrwMain(QWidget *parent)
 TfrmBrwMain::~TfrmBrwMain()
 {
     frmBmpCaptionDestroy();
+    // A window destroyed while still shown (the event loop ended without a
+    // close) is hidden by the base class destructor, which moves the focus:
+    // nothing of this half-destroyed window may be called back then.
+    disconnect(qApp, nullptr, this, nullptr);
+    delete m_tabs;
+    m_tabs = nullptr;
 }
 
 QAction *TfrmBrwMain::addAction(const QString &name, const QString &caption, const QString &hint,
@@ -218,8 +224,10 @@ void TfrmBrwMain::createActions()
     on(QStringLiteral("actTabPrev"), [this] { m_tabs->SelectNextTab(false); });
     on(QStringLiteral("actGoMaster"), [this] { OpenHomePages(); });
     on(QStringLiteral("actShowFavorite"), [this] {
-        pcFavorite->setVisible(!pcFavorite->isVisible());
-        action(QStringLiteral("actShowFavorite"))->setChecked(pcFavorite->isVisible());
+        // isHidden(), not isVisible(): the panel's own state counts, also
+        // while the window itself is not shown.
+        pcFavorite->setVisible(pcFavorite->isHidden());
+        action(QStringLiteral("actShowFavorite"))->setChecked(!pcFavorite->isHidden());
     });
     on(QStringLiteral("ToolButton6"), [this] { m_tabs->NewPage(); });
 }
@@ -291,7 +299,8 @@ void TfrmBrwMain::createMenus()
     mnuHelp->addSeparator();
     auto *about = mnuHelp->addAction(QStringLiteral("About..."));
     about->setObjectName(QStringLiteral("mnuAbout"));
-    connect(about, &QAction::triggered, this, [this] { m_about->exec(); });
+    // Modal to the main window, without a nested event loop.
+    connect(about, &QAction::triggered, this, [this] { m_about->open(); });
 }
 
 QWidget *TfrmBrwMain::createMenuBar()
@@ -459,7 +468,8 @@ void TfrmBrwMain::LoadStartupSettings()
     const int panelWidth = settings.sidePanelWidth();
     pcFavorite->setVisible(settings.sidePanelVisible());
     spl->setSizes({panelWidth, qMax(100, width() - panelWidth)});
-    action(QStringLiteral("actShowFavorite"))->setChecked(pcFavorite->isVisible());
+    // Before the window is first shown nothing in it is "visible" yet.
+    action(QStringLiteral("actShowFavorite"))->setChecked(!pcFavorite->isHidden());
 
     const QList<BandState> bands = readBandLayout(settings).value_or(defaultBandLayout());
     cbMainMenu->clearBands();
@@ -497,7 +507,9 @@ void TfrmBrwMain::applyInitialPlacement()
 {
     try {
         const WindowPlacement placement = BrowserSettings(m_iniPath).placement();
-        setGeometry(placement.geometry);
+        // Left and Top place the window's frame, as the desktop places windows.
+        resize(placement.geometry.size());
+        move(placement.geometry.topLeft());
         if (placement.maximized)
             setWindowState(windowState() | Qt::WindowMaximized);
     } catch (...) {
