@@ -57,6 +57,8 @@ int runApplication(int argc, char *argv[])
         return 1;
     }
     mainWindow.setWindowTitle(appinfo::ProductTitle);
+    // Maximized or at the stored place and size from the first frame on.
+    mainWindow.applyInitialPlacement();
     UnixSignalWatcher signalWatcher([&mainWindow] { mainWindow.closeQuietly(); });
     mainWindow.show();
     return app.exec();

@@ -125,11 +125,13 @@ TfrmBrwMain::TfrmBrwMain(QWidget *parent)
 TfrmBrwMain::~TfrmBrwMain()
 {
     frmBmpCaptionDestroy();
-    // What the base class and the children do from here on (hiding the
-    // window moves the focus, the tab manager closes its tabs) must not
-    // reach this half-destroyed window.
+    // What the base class and the children do from here on (hiding a window
+    // that is still shown moves the focus, the tab manager closes its tabs)
+    // must not reach this half-destroyed window.
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(m_tabs, nullptr, this, nullptr);
+    delete m_tabs;
+    m_tabs = nullptr;
 }
 
 QAction *TfrmBrwMain::addAction(const QString &name, const QString &caption, const QString &hint,
@@ -228,8 +230,10 @@ void TfrmBrwMain::createActions()
     on(QStringLiteral("actTabPrev"), [this] { m_tabs->SelectNextTab(false); });
     on(QStringLiteral("actGoMaster"), [this] { OpenHomePages(); });
     on(QStringLiteral("actShowFavorite"), [this] {
-        pcFavorite->setVisible(!pcFavorite->isVisible());
-        action(QStringLiteral("actShowFavorite"))->setChecked(pcFavorite->isVisible());
+        // isHidden(), not isVisible(): the panel's own state counts, also
+        // while the window itself is not shown.
+        pcFavorite->setVisible(pcFavorite->isHidden());
+        action(QStringLiteral("actShowFavorite"))->setChecked(!pcFavorite->isHidden());
     });
     on(QStringLiteral("ToolButton6"), [this] { m_tabs->NewPage(); });
     on(QStringLiteral("ToolButton7"), [this] { ToolButton7Click(); });
@@ -303,7 +307,8 @@ void TfrmBrwMain::createMenus()
     mnuHelp->addSeparator();
     auto *about = mnuHelp->addAction(QStringLiteral("About..."));
     about->setObjectName(QStringLiteral("mnuAbout"));
-    connect(about, &QAction::triggered, this, [this] { m_about->exec(); });
+    // Modal to the main window, without a nested event loop.
+    connect(about, &QAction::triggered, this, [this] { m_about->open(); });
 }
 
 QWidget *TfrmBrwMain::createMenuBar()
@@ -472,7 +477,8 @@ void TfrmBrwMain::LoadStartupSettings()
     const int panelWidth = settings.sidePanelWidth();
     pcFavorite->setVisible(settings.sidePanelVisible());
     spl->setSizes({panelWidth, qMax(100, width() - panelWidth)});
-    action(QStringLiteral("actShowFavorite"))->setChecked(pcFavorite->isVisible());
+    // Before the window is first shown nothing in it is "visible" yet.
+    action(QStringLiteral("actShowFavorite"))->setChecked(!pcFavorite->isHidden());
 
     const QList<BandState> bands = readBandLayout(settings).value_or(defaultBandLayout());
     cbMainMenu->clearBands();
@@ -510,7 +516,9 @@ void TfrmBrwMain::applyInitialPlacement()
 {
     try {
         const WindowPlacement placement = BrowserSettings(m_iniPath).placement();
-        setGeometry(placement.geometry);
+        // Left and Top place the window's frame, as the desktop places windows.
+        resize(placement.geometry.size());
+        move(placement.geometry.topLeft());
         if (placement.maximized)
             setWindowState(windowState() | Qt::WindowMaximized);
     } catch (...) {

@@ -47,6 +47,10 @@ TIEAddress::TIEAddress(const QString &historyFile, QWidget *parent)
     completer->setCompletionMode(QCompleter::PopupCompletion);
     setCompleter(completer);
 
+    // In a window the keys go to the combo box (its line edit's focus proxy),
+    // which hands them to the line edit without passing its event filters;
+    // keys sent to the line edit itself come through the second filter.
+    installEventFilter(this);
     lineEdit()->installEventFilter(this);
 
     connect(this, &QComboBox::activated, this, [this](int index) {
@@ -92,7 +96,7 @@ void TIEAddress::FixImeAddress()
 
 bool TIEAddress::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == lineEdit()) {
+    if (watched == lineEdit() || watched == this) {
         switch (event->type()) {
         case QEvent::KeyPress: {
             const auto *key = static_cast<QKeyEvent *>(event);

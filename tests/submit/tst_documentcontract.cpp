@@ -292,7 +292,10 @@ public:
         for (auto it = fixture.otherOrigin.cbegin(); it != fixture.otherOrigin.cend(); ++it)
             m_other->setPage(it.key(), it.value());
         m_server->clearRequests();
-        return webutil::loadSync(*m_page, m_server->url());
+        // A form sent by the previous case may still be loading; its
+        // cancellation then ends the first wait with a failure, so a failed
+        // load is tried once more before it counts.
+        return webutil::loadSync(*m_page, m_server->url()) || webutil::loadSync(*m_page, m_server->url());
     }
 
     Outcome run(const Routine &routine) override { return runSync(m_page, routine); }

@@ -303,6 +303,29 @@ private slots:
         QCOMPARE(entered.size(), 1);
         QCOMPARE(entered.at(0).at(0).toString(), QStringLiteral("http://new/"));
     }
+
+    // In a window the keys reach the focused combo box, not its line edit.
+    void keysThroughTheWindow()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *box = new TIEAddress(historyPath(), &window);
+        layout->addWidget(box);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus() || box->lineEdit()->hasFocus());
+        QSignalSpy entered(box, &TIEAddress::enterPressed);
+        for (const QChar c : QStringLiteral("wrong"))
+            QTest::keyClick(window.windowHandle(), c.toLatin1());
+        QCOMPARE(box->visibleText(), QStringLiteral("www"));
+        for (const QChar c : QStringLiteral(".a.example "))
+            QTest::keyClick(window.windowHandle(), c.toLatin1());
+        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        QCOMPARE(entered.size(), 1);
+        QCOMPARE(entered.first().first().toString(), QStringLiteral("www.a.example"));
+        QCOMPARE(box->typedAddresses(), QStringList{QStringLiteral("www.a.example")});
+    }
 };
 
 VAREMBRA_TEST_MAIN(TestIEAddress)
