@@ -198,7 +198,7 @@ private slots:
 
         popup->actions().at(0)->trigger();
         QCOMPARE(m_f->tabs()->tabCount(), 2);
-        QCOMPARE(locationOf(m_f->tabs()->currentTab()), url("/b"));
+        QTRY_COMPARE(locationOf(m_f->tabs()->currentTab()), url("/b"));
 
         m_f->messages.answers = {false};
         popup->actions().at(1)->trigger();
