@@ -277,7 +277,7 @@ private slots:
         window->setArguments({url("/a"), QString()});
         QVERIFY(MainWindowEnv::start(*window));
         QTRY_COMPARE(window->tabs()->tabCount(), 1);
-        QCOMPARE(MainWindowEnv::tabAddresses(*window), QStringList{url("/a")});
+        QTRY_COMPARE(MainWindowEnv::tabAddresses(*window), QStringList{url("/a")});
 
         // The user moves the window, another window takes the focus and the
         // main window is activated again.

@@ -123,7 +123,7 @@ private slots:
         QTest::keyClick(sites, Qt::Key_Down);
         QTRY_COMPARE(m_f->tabs()->tabCount(), 2);
         QVERIFY(currentTabShows(url("/b")));
-        QCOMPARE(locationOf(m_f->tabs()->tabAt(0)), url("/a"));
+        QTRY_COMPARE(locationOf(m_f->tabs()->tabAt(0)), url("/a"));
 
         // The empty line opens nothing.
         QTest::keyClick(sites, Qt::Key_Down);

@@ -1,5 +1,6 @@
 #include "app/apppaths.h"
 #include "app/mainwindow.h"
+#include "core/inifile.h"
 
 #include "util/recordingmessages.h"
 #include "util/testmain.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -25,6 +27,10 @@ private slots:
         m_oldCwd = QDir::currentPath();
         QDir::setCurrent(m_dir.path());
         apppaths::setProgramDirectory(m_dir.path());
+        // The user's data directory stays untouched, and no home page (the
+        // maker's web site) is opened: nothing here may leave the machine.
+        QStandardPaths::setTestModeEnabled(true);
+        IniFile(m_dir.filePath("vuduradeze.ini")).writeInteger("Internet Config", "Option", 0);
     }
     void cleanup()
     {
@@ -34,7 +40,9 @@ private slots:
             QFile::remove(m_dir.filePath(name));
     }
 
-    void startsWithNoFilesAtAll()
+    // (Start-up with no settings file at all, which opens the maker's site,
+    // is covered with a request-blocking profile in tst_mainsettings.)
+    void startsWithoutSiteListOrFeedFile()
     {
         RecordingMessages messages;
         {
