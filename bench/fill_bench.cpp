@@ -9,6 +9,8 @@
 
 #include "submit/webpagedocument.h"
 #include "util/httpserver.h"
+
+#include "benchpages.h"
 #include "util/webutil.h"
 #include "browser/webengineenv.h"
 
@@ -32,37 +34,12 @@ const QString kValue = QStringLiteral("http://feeds.example.org/varembra/rss.xml
 
 QByteArray pageWithInputs(int count)
 {
-    QByteArray html = "<!DOCTYPE html><html><head><title>Bench</title></head><body>"
-                      "<h1>Submit your feed</h1><form action=\"/submit\" method=\"post\">";
-    for (int i = 0; i < count; ++i)
-        html += "<div><label>Field " + QByteArray::number(i) + "</label><input type=\"text\" name=\"f"
-            + QByteArray::number(i) + "\"></div>";
-    html += "<input type=\"submit\" value=\"Submit\"></form></body></html>";
-    return html;
+    return benchpages::pageWithInputs(count, "f");
 }
 
-// The hand-written floor: the same work in one call, nothing else.
 QString floorScript()
 {
-    const QByteArray value = QJsonDocument(QJsonArray{kValue}).toJson(QJsonDocument::Compact);
-    return QStringLiteral(
-               "(function (v) {"
-               "  var body = document.body;"
-               "  if (!body || body.innerText.length <= 3) return -1;"
-               "  var set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;"
-               "  var inputs = document.getElementsByTagName('input');"
-               "  var n = 0;"
-               "  for (var i = 0; i < inputs.length; ++i) {"
-               "    var el = inputs[i];"
-               "    if (el.type !== 'text') continue;"
-               "    set.call(el, v);"
-               "    el.dispatchEvent(new Event('input', {bubbles: true}));"
-               "    el.dispatchEvent(new Event('change', {bubbles: true}));"
-               "    ++n;"
-               "  }"
-               "  return n;"
-               "}).apply(null, %1)")
-        .arg(QString::fromUtf8(value));
+    return benchpages::floorScript(kValue);
 }
 
 // What the fill routine does to a page of text fields, over the interface.
@@ -123,12 +100,7 @@ void settle()
     loop.exec();
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using benchpages::median;
 
 } // namespace
 

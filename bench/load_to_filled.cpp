@@ -12,6 +12,8 @@
 #include "submit/pageprocessor.h"
 #include "util/httpserver.h"
 
+#include "benchpages.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -33,36 +35,12 @@ const QString kFeedUrl = QStringLiteral("http://feeds.example.org/varembra/rss.x
 
 QByteArray pageWithInputs(int count)
 {
-    QByteArray html = "<!DOCTYPE html><html><head><title>Bench</title></head><body>"
-                      "<h1>Submit your feed</h1><form action=\"/submit\" method=\"post\">";
-    for (int i = 0; i < count; ++i)
-        html += "<div><label>Feed address " + QByteArray::number(i) + "</label><input type=\"text\" name=\"rss_url_"
-            + QByteArray::number(i) + "\"></div>";
-    html += "<input type=\"submit\" value=\"Submit\"></form></body></html>";
-    return html;
+    return benchpages::pageWithInputs(count, "rss_url_");
 }
 
 QString floorScript()
 {
-    const QByteArray value = QJsonDocument(QJsonArray{kFeedUrl}).toJson(QJsonDocument::Compact);
-    return QStringLiteral(
-               "(function (v) {"
-               "  var body = document.body;"
-               "  if (!body || body.innerText.length <= 3) return -1;"
-               "  var set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;"
-               "  var inputs = document.getElementsByTagName('input');"
-               "  var n = 0;"
-               "  for (var i = 0; i < inputs.length; ++i) {"
-               "    var el = inputs[i];"
-               "    if (el.type !== 'text') continue;"
-               "    set.call(el, v);"
-               "    el.dispatchEvent(new Event('input', {bubbles: true}));"
-               "    el.dispatchEvent(new Event('change', {bubbles: true}));"
-               "    ++n;"
-               "  }"
-               "  return n;"
-               "}).apply(null, %1)")
-        .arg(QString::fromUtf8(value));
+    return benchpages::floorScript(kFeedUrl);
 }
 
 // Loads `url` and, the moment the load has finished, starts `work`, which
@@ -94,12 +72,7 @@ double loadThenTime(QWebEnginePage &page, const QUrl &url,
     return failed ? -1 : ms;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using benchpages::median;
 
 } // namespace
 

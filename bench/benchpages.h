@@ -1,0 +1,59 @@
+// What the form-filling benchmarks share: the page of N text fields, the
+// hand-written one-call floor script, and the median.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QString>
+
+#include <algorithm>
+#include <vector>
+
+namespace benchpages {
+
+// A submission form of `count` text fields named <namePrefix><i>.
+inline QByteArray pageWithInputs(int count, const QByteArray &namePrefix)
+{
+    QByteArray html = "<!DOCTYPE html><html><head><title>Bench</title></head><body>"
+                      "<h1>Submit your feed</h1><form action=\"/submit\" method=\"post\">";
+    for (int i = 0; i < count; ++i)
+        html += "<div><label>Field " + QByteArray::number(i) + "</label><input type=\"text\" name=\"" + namePrefix
+            + QByteArray::number(i) + "\"></div>";
+    html += "<input type=\"submit\" value=\"Submit\"></form></body></html>";
+    return html;
+}
+
+// The floor: the body-text test and the same writes (setter, then input and
+// change events) in one call, nothing else. Returns the number of fields.
+inline QString floorScript(const QString &value)
+{
+    const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QStringLiteral(
+               "(function (v) {"
+               "  var body = document.body;"
+               "  if (!body || body.innerText.length <= 3) return -1;"
+               "  var set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;"
+               "  var inputs = document.getElementsByTagName('input');"
+               "  var n = 0;"
+               "  for (var i = 0; i < inputs.length; ++i) {"
+               "    var el = inputs[i];"
+               "    if (el.type !== 'text') continue;"
+               "    set.call(el, v);"
+               "    el.dispatchEvent(new Event('input', {bubbles: true}));"
+               "    el.dispatchEvent(new Event('change', {bubbles: true}));"
+               "    ++n;"
+               "  }"
+               "  return n;"
+               "}).apply(null, %1)")
+        .arg(QString::fromUtf8(json));
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace benchpages
