@@ -4,6 +4,7 @@
 // while names are matched with the user's locale rules, like the user reads them.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 namespace pagetext {
@@ -22,9 +23,11 @@ public:
 
     // True when `keyword` occurs anywhere in the name, case ignored: both are
     // upper-cased with the locale's rules and compared as substrings.
-    bool contains(const QString &keyword) const;
+    // `keyword` must be a string literal (its upper cases are cached by address).
+    bool contains(QLatin1StringView keyword) const;
 
 private:
+    QLocale m_locale;
     QString m_localeUpper;
     QString m_plainUpper;
 };
