@@ -405,7 +405,7 @@ private slots:
             QCOMPARE(MainWindowEnv::openedCount(*m_window), 0);
         } else {
             QTRY_COMPARE(m_window->tabs()->tabCount(), 1);
-            QCOMPARE(m_server.requestsFor(opens).size(), 1);
+            QTRY_COMPARE(m_server.requestsFor(opens).size(), 1);
         }
         QVERIFY(m_server.requestsFor("/hot4").isEmpty());
         QVERIFY(m_server.requestsFor("/hot5").isEmpty());
