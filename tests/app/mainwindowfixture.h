@@ -1,7 +1,6 @@
-// The real main window as the program builds it, in a scratch folder: the
-// folder is the current directory (rsssites.dat), the program directory
-// (vuduradeze.ini, rssetup.ini) and holds the user's data and settings
-// folders, so no test sees the user's files or another test's.
+// The real main window as the program builds it, in a scratch folder (see
+// MainWindowEnv): the setup dialog publishes the feed information, the
+// start-up settings run and the window is shown; message boxes are recorded.
 #pragma once
 
 #include "app/appinfo.h"
@@ -13,12 +12,12 @@
 #include "submit/setupunit.h"
 #include "ui/page95control.h"
 
+#include "util/mainwindowenv.h"
 #include "util/recordingmessages.h"
 
 #include <QDir>
 #include <QFile>
 #include <QList>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -33,15 +32,6 @@ public:
 
     MainWindowFixture()
     {
-        m_oldCwd = QDir::currentPath();
-        m_oldData = qgetenv("XDG_DATA_HOME");
-        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
-        QDir(m_dir.path()).mkpath(QStringLiteral("data"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("config"));
-        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toLocal8Bit());
-        QDir::setCurrent(m_dir.path());
-        apppaths::setProgramDirectory(m_dir.path());
         // A window of an earlier test cleared it at its end.
         setRunningFlag(true);
         writeFile(appinfo::SettingsFileName, QuietSettings);
@@ -51,14 +41,14 @@ public:
     {
         destroyWindow();
         setRunningFlag(true);
-        apppaths::setProgramDirectory({});
-        QDir::setCurrent(m_oldCwd);
-        restore("XDG_DATA_HOME", m_oldData);
-        restore("XDG_CONFIG_HOME", m_oldConfig);
     }
 
-    bool isValid() const { return m_dir.isValid(); }
-    QString path(const QString &name) const { return m_dir.filePath(name); }
+    bool isValid() const { return m_env.isValid(); }
+    // A file in the folder that is both the current and the program directory.
+    QString path(const QString &name) const { return QDir(m_env.programDir()).filePath(name); }
+
+    // A path in the user's data directory ($XDG_DATA_HOME) of this fixture.
+    QString dataPath(const QString &name) const { return QDir(m_env.dataDir()).filePath(name); }
 
     bool writeFile(const QString &name, const QByteArray &bytes) const
     {
@@ -75,8 +65,7 @@ public:
     // (which publishes the feed information), the start-up settings, shown.
     TfrmBrwMain *createWindow()
     {
-        m_window = std::make_unique<TfrmBrwMain>();
-        m_window->setLinkOpener([this](const QUrl &url) { openedLinks.append(url); });
+        m_window = m_env.createWindow();
         auto *setup = new TSetupForm(
             apppaths::settingsFile(appinfo::FeedFileName),
             [window = m_window.get()](const FeedInfo &info) { window->feedInfo() = info; }, m_window.get());
@@ -95,20 +84,8 @@ public:
     void destroyWindow() { m_window.reset(); }
 
     RecordingMessages messages;
-    QList<QUrl> openedLinks;
 
 private:
-    static void restore(const char *name, const QByteArray &value)
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-
-    QTemporaryDir m_dir;
-    QString m_oldCwd;
-    QByteArray m_oldData;
-    QByteArray m_oldConfig;
+    MainWindowEnv m_env;
     std::unique_ptr<TfrmBrwMain> m_window;
 };

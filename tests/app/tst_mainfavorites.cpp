@@ -30,7 +30,7 @@ class TestMainFavorites : public QObject
 
     QString favorites() const
     {
-        return m_f->path(QStringLiteral("data/varembra-rss-submitter/Favorites"));
+        return m_f->dataPath(QStringLiteral("varembra-rss-submitter/Favorites"));
     }
 
     bool writeShortcut(const QString &relative, const QString &address)

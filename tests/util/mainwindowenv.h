@@ -75,6 +75,8 @@ public:
 
     MainWindowEnv()
         : m_oldCwd(QDir::currentPath())
+        , m_oldData(qgetenv("XDG_DATA_HOME"))
+        , m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
     {
         QDir(m_root.path()).mkpath(QStringLiteral("program"));
         QDir(m_root.path()).mkpath(QStringLiteral("data"));
@@ -89,12 +91,15 @@ public:
     {
         QDir::setCurrent(m_oldCwd);
         apppaths::setProgramDirectory({});
+        restore("XDG_DATA_HOME", m_oldData);
+        restore("XDG_CONFIG_HOME", m_oldConfig);
     }
     MainWindowEnv(const MainWindowEnv &) = delete;
     MainWindowEnv &operator=(const MainWindowEnv &) = delete;
 
     bool isValid() const { return m_root.isValid(); }
     QString programDir() const { return m_root.filePath(QStringLiteral("program")); }
+    QString dataDir() const { return m_root.filePath(QStringLiteral("data")); }
     QString iniPath() const { return programDir() + QStringLiteral("/vuduradeze.ini"); }
 
     // Replaces the settings file with `text` (lines as written).
@@ -151,6 +156,16 @@ public:
     QList<QUrl> openedLinks;
 
 private:
+    static void restore(const char *name, const QByteArray &value)
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+
     QTemporaryDir m_root;
     QString m_oldCwd;
+    QByteArray m_oldData;
+    QByteArray m_oldConfig;
 };
