@@ -13,7 +13,6 @@ cmake --build build -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 unset DISPLAY WAYLAND_DISPLAY
 cd build
-# The engine tests depend on a multi-process browser's timing; on a busy
-# machine a test that failed is run once more before it counts as failed
-# (every failure is still printed).
-ctest --output-on-failure -j"$(nproc)" --timeout 600 --repeat until-pass:2
+# Each test runs once: a test that fails has found a fault, in itself or in
+# the product.
+ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -11,7 +11,7 @@
 //   tabs_memory MODE   MODE = ours, bare or bare-background: opens the tabs
 //                      and prints "rss_kb=N pss_kb=M"
 //   TABS_MEMORY_VERBOSE=1 lists each process.
-#include "app/runningflag.h"
+#include "core/runningflag.h"
 #include "browser/tabmanager.h"
 #include "browser/webengineenv.h"
 #include "browser/webprofile.h"

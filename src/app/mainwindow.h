@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/about/linkcommands.h"
-#include "app/browsersettings.h"
+#include "core/browsersettings.h"
 #include "app/keyrouting.h"
 #include "submit/feedinfo.h"
 #include "submit/setupunit.h"

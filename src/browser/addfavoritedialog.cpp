@@ -1,6 +1,6 @@
 #include "browser/addfavoritedialog.h"
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "core/apperror.h"
 #include "core/textutil.h"
 #include "core/urlshortcut.h"

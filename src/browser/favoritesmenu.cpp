@@ -1,7 +1,7 @@
 #include "browser/favoritesmenu.h"
 
-#include "app/apppaths.h"
-#include "app/messages.h"
+#include "core/apppaths.h"
+#include "core/messages.h"
 #include "browser/addfavoritedialog.h"
 #include "browser/organizefavoritesdialog.h"
 #include "core/inifile.h"

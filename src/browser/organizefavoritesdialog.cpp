@@ -1,6 +1,6 @@
 #include "browser/organizefavoritesdialog.h"
 
-#include "app/messages.h"
+#include "core/messages.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "browser/tabmanager.h"
 
-#include "app/messages.h"
-#include "app/runningflag.h"
+#include "core/messages.h"
+#include "core/runningflag.h"
 #include "browser/zktabsheet.h"
 #include "ui/page95control.h"
 

@@ -1,7 +1,7 @@
 #include "browser/webprofile.h"
 
-#include "app/apppaths.h"
-#include "app/messages.h"
+#include "core/apppaths.h"
+#include "core/messages.h"
 
 #include <QApplication>
 #include <QDir>

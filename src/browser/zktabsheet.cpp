@@ -1,6 +1,6 @@
 #include "browser/zktabsheet.h"
 
-#include "app/runningflag.h"
+#include "core/runningflag.h"
 #include "browser/tabhost.h"
 #include "core/textutil.h"
 #include "ui/page95control.h"

@@ -1,6 +1,6 @@
 #include "submit/dragsource.h"
 
-#include "app/messages.h"
+#include "core/messages.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -1,6 +1,6 @@
 #include "submit/setupunit.h"
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "core/apperror.h"
 #include "core/inifile.h"
 

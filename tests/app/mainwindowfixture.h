@@ -3,10 +3,10 @@
 // start-up settings run and the window is shown; message boxes are recorded.
 #pragma once
 
-#include "app/appinfo.h"
-#include "app/apppaths.h"
+#include "core/appinfo.h"
+#include "core/apppaths.h"
 #include "app/mainwindow.h"
-#include "app/runningflag.h"
+#include "core/runningflag.h"
 #include "browser/tabmanager.h"
 #include "browser/zktabsheet.h"
 #include "submit/setupunit.h"

@@ -1,6 +1,6 @@
 #include "app/about/aboutform.h"
 #include "app/about/linklabel.h"
-#include "app/appinfo.h"
+#include "core/appinfo.h"
 
 #include "util/testmain.h"
 

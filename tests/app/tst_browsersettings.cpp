@@ -1,5 +1,5 @@
-#include "app/appinfo.h"
-#include "app/browsersettings.h"
+#include "core/appinfo.h"
+#include "core/browsersettings.h"
 #include "core/apperror.h"
 #include "core/inifile.h"
 

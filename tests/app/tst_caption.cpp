@@ -1,5 +1,5 @@
 #include "app/about/caption.h"
-#include "app/appinfo.h"
+#include "core/appinfo.h"
 
 #include "util/testmain.h"
 

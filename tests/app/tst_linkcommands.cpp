@@ -1,6 +1,6 @@
 #include "app/about/linkcommands.h"
-#include "app/appinfo.h"
-#include "app/apppaths.h"
+#include "core/appinfo.h"
+#include "core/apppaths.h"
 
 #include "util/testmain.h"
 

@@ -3,7 +3,7 @@
 // side panel, the caption and the Help menu.
 #include "app/about/aboutform.h"
 #include "app/about/linklabel.h"
-#include "app/appinfo.h"
+#include "core/appinfo.h"
 #include "core/inifile.h"
 #include "ui/coolbar.h"
 

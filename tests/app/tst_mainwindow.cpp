@@ -1,4 +1,4 @@
-#include "app/apppaths.h"
+#include "core/apppaths.h"
 #include "app/mainwindow.h"
 #include "core/inifile.h"
 

@@ -2,9 +2,9 @@
 // side panel opens and is filled without any command; "Login", "Submit form"
 // and "Fill Forms" act on the current tab's page. Pages come from 127.0.0.1.
 
-#include "app/apppaths.h"
+#include "core/apppaths.h"
 #include "app/mainwindow.h"
-#include "app/runningflag.h"
+#include "core/runningflag.h"
 #include "browser/webprofile.h"
 #include "browser/zktabsheet.h"
 #include "submit/setupunit.h"

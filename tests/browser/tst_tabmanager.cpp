@@ -1,7 +1,7 @@
 // Tab management on real pages: opening addresses and pop-ups as tabs, the
 // Ctrl rule, the running flag, closing rules, cycling, duplicating and
 // "Close All".
-#include "app/runningflag.h"
+#include "core/runningflag.h"
 #include "browser/tabmanager.h"
 #include "browser/webprofile.h"
 #include "browser/zktabsheet.h"

@@ -1,7 +1,7 @@
 #include "submit/update/sitelistupdate.h"
 #include "submit/update/updateform.h"
 
-#include "app/appinfo.h"
+#include "core/appinfo.h"
 #include "util/httpserver.h"
 #include "util/recordingmessages.h"
 #include "util/testmain.h"

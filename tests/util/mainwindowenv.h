@@ -5,9 +5,9 @@
 // recorded instead), and links go to a recorder instead of the desktop.
 #pragma once
 
-#include "app/apppaths.h"
+#include "core/apppaths.h"
 #include "app/mainwindow.h"
-#include "app/runningflag.h"
+#include "core/runningflag.h"
 #include "browser/tabmanager.h"
 #include "browser/webprofile.h"
 #include "browser/zktabsheet.h"

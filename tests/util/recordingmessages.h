@@ -2,7 +2,7 @@
 // queue (Yes when the queue is empty unless told otherwise).
 #pragma once
 
-#include "app/messages.h"
+#include "core/messages.h"
 
 #include <QList>
 #include <QString>

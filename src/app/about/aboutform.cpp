@@ -1,7 +1,7 @@
 #include "app/about/aboutform.h"
 
 #include "app/about/linklabel.h"
-#include "app/appinfo.h"
+#include "core/appinfo.h"
 
 #include <QApplication>
 #include <QFrame>

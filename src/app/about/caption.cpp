@@ -1,6 +1,6 @@
 #include "app/about/caption.h"
 
-#include "app/appinfo.h"
+#include "core/appinfo.h"
 #include "core/textutil.h"
 
 #include <QFontMetrics>

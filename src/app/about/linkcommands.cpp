@@ -1,6 +1,6 @@
 #include "app/about/linkcommands.h"
 
-#include "app/appinfo.h"
+#include "core/appinfo.h"
 
 #include <QDesktopServices>
 #include <QDir>

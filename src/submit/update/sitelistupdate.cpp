@@ -1,8 +1,8 @@
 #include "submit/update/sitelistupdate.h"
 
-#include "app/browsersettings.h"
+#include "core/browsersettings.h"
 
-#include "app/appinfo.h"
+#include "core/appinfo.h"
 #include "core/inifile.h"
 
 #include <QFile>

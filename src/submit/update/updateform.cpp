@@ -1,6 +1,6 @@
 #include "submit/update/updateform.h"
 
-#include "app/messages.h"
+#include "core/messages.h"
 #include "submit/update/sitelistupdate.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
-#include "app/browsersettings.h"
+#include "core/browsersettings.h"
 
-#include "app/appinfo.h"
+#include "core/appinfo.h"
 #include "core/inifile.h"
 
 #include <QtGlobal>

@@ -1,6 +1,6 @@
-#include "app/messages.h"
+#include "core/messages.h"
 
-#include "app/appinfo.h"
+#include "core/appinfo.h"
 
 #include <QApplication>
 #include <QMessageBox>

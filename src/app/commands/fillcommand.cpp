@@ -1,7 +1,7 @@
-#include "app/fillcommand.h"
+#include "app/commands/fillcommand.h"
 
-#include "app/appinfo.h"
-#include "app/apppaths.h"
+#include "core/appinfo.h"
+#include "core/apppaths.h"
 #include "browser/webengineenv.h"
 #include "browser/webprofile.h"
 #include "submit/setupunit.h"

@@ -1,4 +1,4 @@
-#include "app/runningflag.h"
+#include "core/runningflag.h"
 
 namespace {
 bool g_running = true;

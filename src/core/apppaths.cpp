@@ -1,6 +1,6 @@
-#include "app/apppaths.h"
+#include "core/apppaths.h"
 
-#include "app/appinfo.h"
+#include "core/appinfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
