@@ -1,7 +1,7 @@
 #include "app/application.h"
 
 #include "core/appinfo.h"
-#include "app/commands/fillcommand.h"
+#include "app/commands/commands.h"
 #include "core/apppaths.h"
 #include "app/mainwindow.h"
 #include "core/messages.h"
@@ -16,9 +16,9 @@
 
 int runApplication(int argc, char *argv[])
 {
-    // The headless command needs no window and never meets a running copy.
-    if (isFillCommand(argc, argv))
-        return runFillCommand(argc, argv);
+    // A headless command needs no window and never meets a running copy.
+    if (const HeadlessCommand *command = findHeadlessCommand(argc, argv))
+        return command->run(argc, argv);
 
     // Taken before QApplication removes the options it knows (-style ...).
     QStringList arguments;

@@ -1,0 +1,31 @@
+#include "app/commands/commands.h"
+
+#include "app/commands/fillcommand.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+const std::array kCommands{
+    HeadlessCommand{"fill", "Load one page without a window, fill it as a tab would, print its fields as JSON",
+                    &runFillCommand},
+};
+
+} // namespace
+
+std::span<const HeadlessCommand> headlessCommands()
+{
+    return kCommands;
+}
+
+const HeadlessCommand *findHeadlessCommand(int argc, char *argv[])
+{
+    if (argc < 2)
+        return nullptr;
+    for (const HeadlessCommand &command : kCommands) {
+        if (std::strcmp(argv[1], command.name) == 0)
+            return &command;
+    }
+    return nullptr;
+}
