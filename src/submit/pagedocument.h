@@ -11,6 +11,29 @@
 #include "core/apperror.h"
 
 #include <QString>
+#include <QStringList>
+
+// What the user sees of a form element beyond its name and type, read once by
+// the page snapshot. The defaults describe a visible, enabled field without
+// any label.
+struct ElementView
+{
+    QString tag;          // lower-case tag name: input, textarea, select, button
+    QString id;
+    QString autocomplete; // the attribute as written (tokens, any case)
+    QString placeholder;
+    QString title;
+    QString ariaLabel;    // aria-label, else the text of the aria-labelledby elements
+    QString label;        // the text of its <label> (by for= or around it)
+    QString nearText;     // the text just before it in the same cell, row or block
+    bool visible = true;  // the user can see it (rendered, not transparent, on the page)
+    bool disabled = false;
+    bool readOnly = false;
+    bool required = false;
+    QStringList optionTexts;  // <select>: each option's text, in order
+    QStringList optionValues; // <select>: each option's value
+    int selectedIndex = -1;   // <select>: the selected option, -1 for none
+};
 
 class PageError : public AppError
 {
@@ -34,6 +57,8 @@ public:
     virtual QString property(const QString &name) const = 0;
     // Late-bound "click": acts as the user's click.
     virtual void click() = 0;
+    // Labels, visibility and state as the snapshot saw them.
+    virtual ElementView view() const = 0;
 };
 
 class PageDocument
