@@ -15,12 +15,31 @@ QString readText(const std::function<QString()> &source)
     return source ? source() : QString();
 }
 
+void runSmart(PageDocument &document, const QList<int> &path, const QString &mode,
+              const ProcessContext &context, ProcessResult &result)
+{
+    QList<SmartDecision> decisions;
+    if (mode == QLatin1String("login")) {
+        decisions = PlanSmartLogin(document, readText(context.userName), readText(context.password));
+    } else {
+        decisions = PlanSmartFill(document, context.feed);
+    }
+    for (SmartDecision &decision : decisions)
+        decision.frame = path;
+    // Reported before the changes are made: a failure part way still leaves
+    // the report of what was meant.
+    result.smartDecisions += decisions;
+    ApplySmartPlan(document, decisions);
+}
+
 void runRoutine(PageDocument &document, QList<int> path, const QString &mode,
                 const ProcessContext &context, ProcessResult &result)
 {
-    result.processedDocuments.append(std::move(path));
+    result.processedDocuments.append(path);
     if (mode == QLatin1String("submit"))
         ClickSubmitButton(&document, result.messages);
+    else if (context.feed.SmartFill)
+        runSmart(document, path, mode, context, result);
     else if (mode == QLatin1String("login"))
         FillLoginFields(document, readText(context.userName), readText(context.password));
     else

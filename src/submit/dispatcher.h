@@ -11,6 +11,7 @@
 
 #include "submit/feedinfo.h"
 #include "submit/pagedocument.h"
+#include "submit/smartmatcher.h"
 
 #include <QList>
 #include <QString>
@@ -21,6 +22,8 @@
 
 struct ProcessContext
 {
+    // Also says which rules fill and log in: feed.SmartFill chooses the
+    // smart matcher over the name-keyword rules.
     FeedInfo feed;
     // Read anew for each login call, as the side panel's edits hold them then.
     std::function<QString()> userName;
@@ -37,6 +40,9 @@ struct ProcessResult
     // Set when a document call failed and ended the run; changes made before
     // the failure stay.
     std::optional<QString> error;
+    // With the smart matcher: what it decided for each field, and why, in
+    // the order of the documents processed (each with its frame path).
+    QList<SmartDecision> smartDecisions;
 };
 
 // mode: exactly "submit" clicks the submit button, exactly "login" fills the

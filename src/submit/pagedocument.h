@@ -53,7 +53,8 @@ public:
     virtual QString name() const = 0;
     virtual void setValue(const QString &value) = 0;
     virtual void setChecked(bool checked) = 0;
-    // Late-bound property read by name ("alt", "value").
+    // Late-bound property read by name ("alt", "value", "checked": "true"
+    // or "false").
     virtual QString property(const QString &name) const = 0;
     // Late-bound "click": acts as the user's click.
     virtual void click() = 0;
