@@ -111,7 +111,9 @@ QString fillUsage()
 {
     return QStringLiteral(
         "Usage: rss-submitter fill URL [--mode fill|login|submit] [--user TEXT] [--password TEXT]\n"
-        "                         [--category TEXT] [--feed-url TEXT] [--email TEXT] [--timeout SECONDS]\n"
+        "                         [--category TEXT] [--feed-url TEXT] [--email TEXT] [--title TEXT]\n"
+        "                         [--site-url TEXT] [--description TEXT] [--tags TEXT] [--owner TEXT]\n"
+        "                         [--smart] [--timeout SECONDS]\n"
         "Loads URL without a window, fills it as a tab would be filled, then logs in or submits\n"
         "(--mode), and prints the page's fields as JSON. Exit codes: 0 done, 1 the login or submit\n"
         "run failed, 2 bad arguments, 3 the page failed to load or timed out.\n");
@@ -144,6 +146,14 @@ ParsedFillArguments parseFillArguments(const QStringList &arguments, const QStri
             name = argument.left(equals);
             value = argument.mid(equals + 1);
         }
+        if (name == QLatin1String("--smart")) {
+            if (value) {
+                parsed.error = QStringLiteral("Option --smart takes no value.");
+                return parsed;
+            }
+            options.smart = true;
+            continue;
+        }
         std::optional<QString> *target = nullptr;
         if (name == QLatin1String("--user"))
             target = &options.user;
@@ -155,6 +165,16 @@ ParsedFillArguments parseFillArguments(const QStringList &arguments, const QStri
             target = &options.feedUrl;
         else if (name == QLatin1String("--email"))
             target = &options.email;
+        else if (name == QLatin1String("--title"))
+            target = &options.title;
+        else if (name == QLatin1String("--site-url"))
+            target = &options.siteUrl;
+        else if (name == QLatin1String("--description"))
+            target = &options.description;
+        else if (name == QLatin1String("--tags"))
+            target = &options.tags;
+        else if (name == QLatin1String("--owner"))
+            target = &options.owner;
         else if (name != QLatin1String("--mode") && name != QLatin1String("--timeout")) {
             parsed.error = QStringLiteral("Unknown option %1.").arg(name);
             return parsed;
@@ -206,6 +226,18 @@ FeedInfo fillFeedInfo(const FeedInfo &stored, const FillOptions &options)
         feed.Url = *options.feedUrl;
     if (options.email)
         feed.EMail = *options.email;
+    if (options.title)
+        feed.Title = *options.title;
+    if (options.siteUrl)
+        feed.SiteUrl = *options.siteUrl;
+    if (options.description)
+        feed.Description = *options.description;
+    if (options.tags)
+        feed.Tags = *options.tags;
+    if (options.owner)
+        feed.Owner = *options.owner;
+    if (options.smart)
+        feed.SmartFill = true;
     return feed;
 }
 
