@@ -20,11 +20,10 @@ QString unusableReason(const ElementView &view)
 QList<Field> readFields(PageDocument &document, const smart::RuleTable &rules,
                         const std::function<bool(const QString &)> &use)
 {
-    QList<const smart::ValueRule *> candidates;
-    for (const smart::ValueRule &rule : rules.values()) {
-        if (use(rule.value))
-            candidates.append(&rule);
-    }
+    const QList<smart::ValueRule> &values = rules.values();
+    QList<bool> used(values.size());
+    for (int r = 0; r < values.size(); ++r)
+        used[r] = use(values[r].value);
     QList<Field> fields;
     const int count = document.elementCount();
     for (int i = 0; i < count; ++i) {
@@ -55,10 +54,12 @@ QList<Field> readFields(PageDocument &document, const smart::RuleTable &rules,
             || field.evidence.control == smart::Control::Submit;
         const smart::ValueRule *fallback = nullptr;
         smart::Fit fallbackFit;
-        for (const smart::ValueRule *rule : std::as_const(candidates)) {
-            if (!rule->allows(field.evidence.control))
+        const QList<smart::Fit> fits = smart::fitsOf(field.evidence, rules);
+        for (int r = 0; r < values.size(); ++r) {
+            const smart::ValueRule *rule = &values[r];
+            if (!used[r] || !rule->allows(field.evidence.control))
                 continue;
-            const smart::Fit fit = smart::fitOf(*rule, field.evidence, rules);
+            const smart::Fit &fit = fits[r];
             if (fit.ruledOut)
                 continue;
             if (structural) {

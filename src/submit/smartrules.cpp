@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <vector>
+
 namespace smart {
 
 namespace {
@@ -221,7 +223,21 @@ std::optional<RuleTable> RuleTable::fromJson(const QByteArray &json, QString *er
             return std::nullopt;
         table.m_values.append(rule);
     }
+    table.buildIndex();
     return table;
+}
+
+void RuleTable::buildIndex()
+{
+    m_index.clear();
+    for (int r = 0; r < m_values.size(); ++r) {
+        const ValueRule &rule = m_values[r];
+        for (bool negative : {false, true}) {
+            const QList<Pattern> &patterns = negative ? rule.negative : rule.positive;
+            for (int p = 0; p < patterns.size(); ++p)
+                m_index[patterns[p].words.first()].append(PatternRef{r, p, negative});
+        }
+    }
 }
 
 const ValueRule *RuleTable::rule(const QString &value) const
@@ -283,73 +299,84 @@ Evidence readEvidence(PageElement &element, const ElementView &view, const RuleT
     return evidence;
 }
 
-bool anyMatch(const QList<Pattern> &patterns, const Evidence &evidence, Fit *fit)
+QList<Fit> fitsOf(const Evidence &evidence, const RuleTable &rules)
 {
-    for (int s = int(Source::Label); s < kSourceCount; ++s) {
-        const QStringList &words = evidence.words[size_t(s)];
-        if (words.isEmpty())
+    const QList<ValueRule> &values = rules.values();
+    const int ruleCount = int(values.size());
+    QList<Fit> fits(ruleCount);
+    // Per rule: the longest positive pattern matched in each source.
+    std::vector<const Pattern *> longest(size_t(ruleCount) * kSourceCount, nullptr);
+    std::vector<bool> allowed(static_cast<size_t>(ruleCount));
+    for (int r = 0; r < ruleCount; ++r)
+        allowed[size_t(r)] = values[r].allows(evidence.control);
+
+    for (int r = 0; r < ruleCount; ++r) {
+        if (!allowed[size_t(r)])
             continue;
-        for (const Pattern &pattern : patterns) {
-            if (matches(pattern, words)) {
-                if (fit) {
-                    fit->source = Source(s);
-                    fit->pattern = pattern.text;
-                }
-                return true;
+        for (const QString &token : evidence.autocomplete) {
+            if (values[r].negativeAutocomplete.contains(token)) {
+                fits[r].ruledOut = true;
+                fits[r].source = Source::Autocomplete;
+                fits[r].pattern = token;
+                break;
             }
         }
     }
-    return false;
-}
-
-Fit fitOf(const ValueRule &rule, const Evidence &evidence, const RuleTable &rules)
-{
-    Fit fit;
-    if (!rule.allows(evidence.control))
-        return fit;
-    for (const QString &token : evidence.autocomplete) {
-        if (rule.negativeAutocomplete.contains(token)) {
-            fit.ruledOut = true;
-            fit.source = Source::Autocomplete;
-            fit.pattern = token;
-            return fit;
-        }
-    }
-    if (anyMatch(rule.negative, evidence, &fit)) {
-        fit.ruledOut = true;
-        return fit;
-    }
-    int best = 0;
-    auto consider = [&](Source source, int score, const QString &pattern) {
-        fit.score += score;
-        if (score > best) {
-            best = score;
-            fit.source = source;
-            fit.pattern = pattern;
-        }
-    };
-    for (const QString &token : evidence.autocomplete) {
-        if (rule.autocomplete.contains(token)) {
-            consider(Source::Autocomplete, rules.weight(Source::Autocomplete), token);
-            break;
-        }
-    }
-    if (rule.types.contains(evidence.type))
-        consider(Source::Type, rules.weight(Source::Type), evidence.type);
     for (int s = int(Source::Label); s < kSourceCount; ++s) {
         const QStringList &words = evidence.words[size_t(s)];
-        if (words.isEmpty())
-            continue;
-        // The longest pattern that matches this source speaks for it.
-        const Pattern *longest = nullptr;
-        for (const Pattern &pattern : rule.positive) {
-            if ((!longest || pattern.words.size() > longest->words.size()) && matches(pattern, words))
-                longest = &pattern;
+        for (qsizetype w = 0; w < words.size(); ++w) {
+            const QList<RuleTable::PatternRef> *refs = rules.patternsWith(words[w]);
+            if (!refs)
+                continue;
+            for (const RuleTable::PatternRef &ref : *refs) {
+                Fit &fit = fits[ref.rule];
+                if (!allowed[size_t(ref.rule)] || fit.ruledOut)
+                    continue;
+                const ValueRule &rule = values[ref.rule];
+                const Pattern &pattern = ref.negative ? rule.negative[ref.pattern] : rule.positive[ref.pattern];
+                const Pattern *&best = longest[size_t(ref.rule) * kSourceCount + size_t(s)];
+                if (!ref.negative && best && best->words.size() >= pattern.words.size())
+                    continue;
+                if (!matches(pattern, words))
+                    continue;
+                if (ref.negative) {
+                    fit.ruledOut = true;
+                    fit.source = Source(s);
+                    fit.pattern = pattern.text;
+                } else {
+                    best = &pattern;
+                }
+            }
         }
-        if (longest)
-            consider(Source(s), rules.weight(Source(s)) * int(longest->words.size()), longest->text);
     }
-    return fit;
+    for (int r = 0; r < ruleCount; ++r) {
+        Fit &fit = fits[r];
+        if (!allowed[size_t(r)] || fit.ruledOut)
+            continue;
+        const ValueRule &rule = values[r];
+        int strongest = 0;
+        auto consider = [&](Source source, int score, const QString &pattern) {
+            fit.score += score;
+            if (score > strongest) {
+                strongest = score;
+                fit.source = source;
+                fit.pattern = pattern;
+            }
+        };
+        for (const QString &token : evidence.autocomplete) {
+            if (rule.autocomplete.contains(token)) {
+                consider(Source::Autocomplete, rules.weight(Source::Autocomplete), token);
+                break;
+            }
+        }
+        if (rule.types.contains(evidence.type))
+            consider(Source::Type, rules.weight(Source::Type), evidence.type);
+        for (int s = int(Source::Label); s < kSourceCount; ++s) {
+            if (const Pattern *best = longest[size_t(r) * kSourceCount + size_t(s)])
+                consider(Source(s), rules.weight(Source(s)) * int(best->words.size()), best->text);
+        }
+    }
+    return fits;
 }
 
 QString Fit::because(const Evidence &evidence) const

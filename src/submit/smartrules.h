@@ -69,8 +69,26 @@ public:
     // name's word made of two of these is split into them ("rssurl").
     bool knows(const QString &word) const { return m_vocabulary.contains(word); }
 
+    // A pattern of a rule, found by one of its words.
+    struct PatternRef
+    {
+        int rule;
+        int pattern;
+        bool negative;
+    };
+    // The patterns that begin with `word` (a phrase) or hold it (words
+    // anywhere): only those can match a text that has the word.
+    const QList<PatternRef> *patternsWith(const QString &word) const
+    {
+        const auto it = m_index.constFind(word);
+        return it == m_index.cend() ? nullptr : &*it;
+    }
+
 private:
+    void buildIndex();
+
     QList<ValueRule> m_values;
+    QHash<QString, QList<PatternRef>> m_index;
     std::array<int, kSourceCount> m_weights{};
     QSet<QString> m_vocabulary;
 };
@@ -110,9 +128,13 @@ struct Fit
     QString because(const Evidence &evidence) const;
 };
 
-Fit fitOf(const ValueRule &rule, const Evidence &evidence, const RuleTable &rules);
-// True when one of `patterns` matches some source of the evidence; the first
-// match is described in `fit`.
-bool anyMatch(const QList<Pattern> &patterns, const Evidence &evidence, Fit *fit = nullptr);
+// How each rule of the table fits the field, in the table's order. A rule
+// that does not allow the field's control gets an empty fit. A negative
+// pattern in any source, or a negative autocomplete token, rules its value
+// out; otherwise the score adds, for each source, its weight times the
+// words of the longest positive pattern found there (plus the weights of a
+// matching autocomplete token and type). Only patterns sharing a word with
+// the field's texts are tried.
+QList<Fit> fitsOf(const Evidence &evidence, const RuleTable &rules);
 
 } // namespace smart
