@@ -17,14 +17,15 @@ QString unusableReason(const ElementView &view)
 
 } // namespace
 
-QList<Field> readFields(PageDocument &document, const smart::RuleTable &rules,
+std::vector<Field> readFields(PageDocument &document, const smart::RuleTable &rules,
                         const std::function<bool(const QString &)> &use)
 {
     const QList<smart::ValueRule> &values = rules.values();
     QList<bool> used(values.size());
     for (int r = 0; r < values.size(); ++r)
         used[r] = use(values[r].value);
-    QList<Field> fields;
+    std::vector<Field> fields;
+    fields.reserve(size_t(document.elementCount()));
     const int count = document.elementCount();
     for (int i = 0; i < count; ++i) {
         PageElement *element = document.element(i);
@@ -94,7 +95,7 @@ QList<Field> readFields(PageDocument &document, const smart::RuleTable &rules,
         else if (field.evidence.control != smart::Control::Select)
             field.value = element->property(QStringLiteral("value"));
         field.view = std::move(view);
-        fields.append(std::move(field));
+        fields.push_back(std::move(field));
     }
     return fields;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace smartfield {
 
@@ -37,7 +38,7 @@ struct Field
 // negative patterns rule it out; for the others the best positive evidence
 // wins (ties to the earlier rule) and a fallback rule counts only for a
 // field no other rule fits. A PageError propagates.
-QList<Field> readFields(PageDocument &document, const smart::RuleTable &rules,
+std::vector<Field> readFields(PageDocument &document, const smart::RuleTable &rules,
                         const std::function<bool(const QString &)> &use);
 
 // A text field counts as empty when it holds nothing but blanks, just

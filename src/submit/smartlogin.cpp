@@ -40,11 +40,11 @@ QList<SmartDecision> PlanSmartLogin(PageDocument &document, const QString &userN
                                     const smart::RuleTable &rules)
 {
     using Action = SmartDecision::Action;
-    QList<Field> fields = smartfield::readFields(document, rules, isLoginValue);
+    std::vector<Field> fields = smartfield::readFields(document, rules, isLoginValue);
     QList<SmartDecision> decisions;
     // Positions in `fields` of what the login uses.
     QList<int> users, passwords, submits;
-    for (int i = 0; i < fields.size(); ++i) {
+    for (int i = 0; i < int(fields.size()); ++i) {
         const Field &field = fields[i];
         if (!field.visibleEtc) {
             decisions.append(decisionFor(field, Action::Skip,

@@ -210,7 +210,7 @@ private:
 
     const FeedInfo &m_feed;
     const RuleTable &m_rules;
-    QList<Field> m_fields;
+    std::vector<Field> m_fields;
     bool m_listMatched = false;
 };
 
