@@ -90,5 +90,8 @@ void ProcessWebPage(QWebEnginePage *page, const QString &mode, const ProcessCont
             QMetaObject::invokeMethod(
                 receiverGuard.data(), [state, done] { done(state->result); }, Qt::QueuedConnection);
         },
-        after);
+        after,
+        // The smart matcher reads what the labels say; submit reads no label.
+        context.feed.SmartFill && mode != QLatin1String("submit") ? PageAutomation::Texts::Read
+                                                                  : PageAutomation::Texts::Skip);
 }

@@ -96,6 +96,7 @@ class TestSmartPages : public QObject
         const QString script = QStringLiteral(
             "(function () { var o = {}, els = document.querySelectorAll('input,textarea,select');"
             " for (var i = 0; i < els.length; ++i) { var e = els[i];"
+            "  if (e.type === 'submit') continue;"
             "  o[e.name] = (e.type === 'checkbox') ? (e.checked ? '[x]' : '[ ]') : e.value; }"
             " return JSON.stringify(o); })()");
         return QJsonDocument::fromJson(webutil::evaluateJavaScriptSync(*m_page, script).toString().toUtf8()).object();
