@@ -71,9 +71,9 @@ inline QByteArray labelledPage(int count, const std::vector<LabelledValue> &labe
     return html;
 }
 
-// Its floor: one call that reads each text field's label and writes the
-// value that label asks for (setter, input and change events). Returns the
-// number of fields written.
+// Its floor: one call that reads each label and writes the value it asks
+// for into its text field (setter, input and change events), taking the
+// quickest way from label to field. Returns the number of fields written.
 inline QString labelledFloorScript(const std::vector<LabelledValue> &labels)
 {
     QJsonObject map;
@@ -85,13 +85,12 @@ inline QString labelledFloorScript(const std::vector<LabelledValue> &labels)
                "  var body = document.body;"
                "  if (!body || body.innerText.length <= 3) return -1;"
                "  var set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;"
-               "  var inputs = document.getElementsByTagName('input');"
+               "  var labels = document.querySelectorAll('label[for]');"
                "  var n = 0;"
-               "  for (var i = 0; i < inputs.length; ++i) {"
-               "    var el = inputs[i];"
-               "    if (el.type !== 'text') continue;"
-               "    var label = el.labels && el.labels[0];"
-               "    var v = label ? map[label.textContent] : undefined;"
+               "  for (var i = 0; i < labels.length; ++i) {"
+               "    var el = labels[i].control;"
+               "    if (!el || el.type !== 'text') continue;"
+               "    var v = map[labels[i].textContent];"
                "    if (v === undefined) continue;"
                "    set.call(el, v);"
                "    el.dispatchEvent(new Event('input', {bubbles: true}));"

@@ -122,32 +122,34 @@ QString sourceName(Source source)
 QStringList splitWords(const QString &text)
 {
     QStringList words;
-    QString current;
-    auto flush = [&] {
-        if (!current.isEmpty()) {
-            words.append(current.toLower());
-            current.clear();
+    const qsizetype n = text.size();
+    const QChar *c = text.constData();
+    qsizetype start = -1; // where the current word began, -1 between words
+    auto flush = [&](qsizetype end) {
+        if (start >= 0) {
+            words.append(QStringView(c + start, end - start).toString().toLower());
+            start = -1;
         }
     };
-    const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (!c.isLetterOrNumber()) {
-            flush();
+        const QChar ch = c[i];
+        if (!ch.isLetterOrNumber()) {
+            flush(i);
             continue;
         }
-        if (!current.isEmpty()) {
-            const QChar before = current.back();
-            const bool letterDigit = before.isDigit() != c.isDigit();
-            const bool lowerUpper = before.isLower() && c.isUpper();
+        if (start >= 0) {
+            const QChar before = c[i - 1];
+            const bool letterDigit = before.isDigit() != ch.isDigit();
+            const bool lowerUpper = before.isLower() && ch.isUpper();
             // "RSSFeed": the F starts a word when a small letter follows it.
-            const bool runEnd = before.isUpper() && c.isUpper() && i + 1 < n && text[i + 1].isLower();
+            const bool runEnd = before.isUpper() && ch.isUpper() && i + 1 < n && c[i + 1].isLower();
             if (letterDigit || lowerUpper || runEnd)
-                flush();
+                flush(i);
         }
-        current.append(c);
+        if (start < 0)
+            start = i;
     }
-    flush();
+    flush(n);
     return words;
 }
 
@@ -281,7 +283,9 @@ Evidence readEvidence(PageElement &element, const ElementView &view, const RuleT
         evidence.autocomplete.append(token.toLower());
 
     auto set = [&](Source source, const QString &text) {
-        evidence.text[size_t(source)] = text.simplified();
+        if (text.isEmpty())
+            return;
+        evidence.text[size_t(source)] = text;
         evidence.words[size_t(source)] = splitWords(text);
     };
     set(Source::Label, view.label);
@@ -295,7 +299,7 @@ Evidence readEvidence(PageElement &element, const ElementView &view, const RuleT
     for (Source source : {Source::Name, Source::Id})
         evidence.words[size_t(source)] = splitCompounds(evidence.words[size_t(source)], rules);
     evidence.text[size_t(Source::Type)] = evidence.type;
-    evidence.text[size_t(Source::Autocomplete)] = view.autocomplete.simplified();
+    evidence.text[size_t(Source::Autocomplete)] = view.autocomplete;
     return evidence;
 }
 
@@ -382,7 +386,7 @@ QList<Fit> fitsOf(const Evidence &evidence, const RuleTable &rules)
 QString Fit::because(const Evidence &evidence) const
 {
     const QString where = QLatin1String(kSourceReasons[int(source)]);
-    const QString &text = evidence.text[size_t(source)];
+    const QString text = evidence.text[size_t(source)].simplified();
     if (source == Source::Autocomplete || source == Source::Type)
         return QStringLiteral("%1 \"%2\"").arg(where, pattern);
     return QStringLiteral("%1 \"%2\" says \"%3\"").arg(where, text, pattern);
