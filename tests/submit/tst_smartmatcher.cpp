@@ -314,6 +314,10 @@ private slots:
                                   field("submit", "login", "value=Enter"), field("text", "nick", "label=Nickname"),
                                   field("submit", "register", "value=Register")}
             << QStringList{"user", "pw", "click", "", ""};
+        QTest::newRow("show-password toggle is not the submit control")
+            << QList<ElementData>{field("text", "login", ""), field("password", "p", ""),
+                                  field("button", "", "aria=Show password"), field("button", "go", "value=Sign in")}
+            << QStringList{"user", "pw", "", "click"};
         QTest::newRow("hidden password left")
             << QList<ElementData>{field("text", "account", ""), field("password", "p1", ""),
                                   field("password", "trap", "hidden"), field("image", "go", "")}
