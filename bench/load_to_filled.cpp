@@ -105,8 +105,7 @@ bool benchSmart(QWebEnginePage &page, HttpServer &server, QObject &receiver, int
             ProcessWebPage(&page, QString(), context, &receiver, [&written, filled](const PageRunResult &run) {
                 if (run.process.error)
                     std::fprintf(stderr, "smart: %s\n", qPrintable(*run.process.error));
-                for (const SmartDecision &decision : run.process.smartDecisions)
-                    written += decision.action == SmartDecision::Action::Write ? 1 : 0;
+                written = int(run.process.fill.written.size());
                 filled();
             });
         });

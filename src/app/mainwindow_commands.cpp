@@ -15,6 +15,7 @@
 #include "browser/zktabsheet.h"
 #include "submit/dragsource.h"
 #include "submit/pageprocessor.h"
+#include "submit/smartmatcher.h"
 #include "ui/page95control.h"
 #include "browser/favoritesmenu.h"
 #include "submit/update/sitelistupdate.h"
@@ -106,6 +107,10 @@ void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunEr
     // nowhere else.
     context.userName = [edit = QPointer<QLineEdit>(Edit1)] { return edit ? edit->text() : QString(); };
     context.password = [edit = QPointer<QLineEdit>(Edit2)] { return edit ? edit->text() : QString(); };
+    // With the name-keyword rules the fill bar says how many fields the smart
+    // matcher would have filled otherwise.
+    if (mode.isEmpty() && !context.feed.SmartFill)
+        context.smartWouldDiffer = SmartWouldDiffer;
     ProcessWebPage(browser->Document(), mode, context, this, [errors](const PageRunResult &run) {
         for (const QString &message : run.process.messages)
             messages().inform(message);

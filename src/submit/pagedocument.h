@@ -76,4 +76,8 @@ public:
     // The collection of all elements, in document order.
     virtual int elementCount() const = 0;
     virtual PageElement *element(int index) = 0;
+    // The captcha hand-off: the document holds a captcha, and the position
+    // of the captcha's text field (-1 for none).
+    virtual bool hasCaptcha() const { return false; }
+    virtual int captchaField() const { return -1; }
 };

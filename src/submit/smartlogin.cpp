@@ -47,8 +47,10 @@ QList<SmartDecision> PlanSmartLogin(PageDocument &document, const QString &userN
     for (int i = 0; i < int(fields.size()); ++i) {
         const Field &field = fields[i];
         if (!field.visibleEtc) {
-            decisions.append(decisionFor(field, Action::Skip,
-                                         QStringLiteral("%1; the field is %2").arg(reasonOf(field), field.unusable)));
+            SmartDecision skip =
+                decisionFor(field, Action::Skip, QStringLiteral("%1; the field is %2").arg(reasonOf(field), field.unusable));
+            skip.invisible = !field.view.visible;
+            decisions.append(skip);
             continue;
         }
         const QString &key = field.rule->value;
@@ -87,6 +89,7 @@ QList<SmartDecision> PlanSmartLogin(PageDocument &document, const QString &userN
         for (int i : std::as_const(passwords)) {
             SmartDecision decision = decisionFor(fields[i], Action::Write, QStringLiteral("password: a visible password field"));
             decision.value = password;
+            decision.secret = true;
             decisions.append(decision);
             lastFilled = qMax(lastFilled, i);
         }
@@ -114,9 +117,10 @@ QList<SmartDecision> PlanSmartLogin(PageDocument &document, const QString &userN
     return decisions;
 }
 
-QList<SmartDecision> SmartFillLoginFields(PageDocument &document, const QString &userName, const QString &password)
+QList<SmartDecision> SmartFillLoginFields(PageDocument &document, const QString &userName, const QString &password,
+                                          FillLog *log)
 {
     const QList<SmartDecision> plan = PlanSmartLogin(document, userName, password);
-    ApplySmartPlan(document, plan);
+    ApplySmartPlan(document, plan, log);
     return plan;
 }

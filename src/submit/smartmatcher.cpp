@@ -103,10 +103,12 @@ public:
             if (!field.rule)
                 continue;
             if (!field.visibleEtc) {
-                decisions.append(decisionFor(field, SmartDecision::Action::Skip,
-                                             QStringLiteral("%1: %2; the field is %3")
-                                                 .arg(field.rule->describe, field.fit.because(field.evidence),
-                                                      field.unusable)));
+                SmartDecision skip = decisionFor(field, SmartDecision::Action::Skip,
+                                                 QStringLiteral("%1: %2; the field is %3")
+                                                     .arg(field.rule->describe, field.fit.because(field.evidence),
+                                                          field.unusable));
+                skip.invisible = !field.view.visible;
+                decisions.append(skip);
                 continue;
             }
             decisions.append(decide(field));
@@ -221,22 +223,29 @@ QList<SmartDecision> PlanSmartFill(PageDocument &document, const FeedInfo &feed,
     return FillPlanner(feed, rules).plan(document);
 }
 
-void ApplySmartPlan(PageDocument &document, const QList<SmartDecision> &plan)
+void ApplySmartPlan(PageDocument &document, const QList<SmartDecision> &plan, FillLog *log)
 {
     const SmartDecision *click = nullptr;
     for (const SmartDecision &decision : plan) {
         switch (decision.action) {
         case SmartDecision::Action::Write:
             document.element(decision.index)->setValue(decision.value);
+            if (log)
+                log->wrote(decision.index, decision.name, decision.value, decision.reason, decision.secret);
             break;
         case SmartDecision::Action::Tick:
             document.element(decision.index)->setChecked(true);
+            if (log)
+                log->ticked(decision.index, decision.name);
             break;
         case SmartDecision::Action::Click:
             click = &decision;
             break;
-        case SmartDecision::Action::Keep:
         case SmartDecision::Action::Skip:
+            if (log && decision.invisible)
+                log->skippedInvisible(decision.index, decision.name);
+            break;
+        case SmartDecision::Action::Keep:
             break;
         }
     }
@@ -245,9 +254,9 @@ void ApplySmartPlan(PageDocument &document, const QList<SmartDecision> &plan)
         document.element(click->index)->click();
 }
 
-QList<SmartDecision> SmartFillFormFields(PageDocument &document, const FeedInfo &feed)
+QList<SmartDecision> SmartFillFormFields(PageDocument &document, const FeedInfo &feed, FillLog *log)
 {
     const QList<SmartDecision> plan = PlanSmartFill(document, feed);
-    ApplySmartPlan(document, plan);
+    ApplySmartPlan(document, plan, log);
     return plan;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "submit/feedinfo.h"
+#include "submit/fillreport.h"
 #include "submit/pagedocument.h"
 #include "submit/smartrules.h"
 
@@ -27,13 +28,14 @@ struct SmartDecision
         Keep,  // the field fits a value but keeps what it holds
         Skip,  // the field fits a value but is left alone (see reason)
     };
-    QList<int> frame; // frame index path, {} for the top document (set by the dispatcher)
     int index = -1;   // position in the document's all-elements collection
     QString name;     // the field's name attribute
     Action action = Action::Write;
     QString valueKey; // the rule's value: "feedUrl", "email", "category", "agree", "user", ...
     QString value;    // what is written (Write); never shown for passwords
     QString reason;   // "feed URL: label "RSS feed URL" says "rss feed""
+    bool invisible = false; // Skip: because the user cannot see the field
+    bool secret = false;    // Write: a password
 };
 
 // What the matcher would do to the document, changing nothing. A PageError
@@ -44,12 +46,15 @@ QList<SmartDecision> PlanSmartLogin(PageDocument &document, const QString &userN
                                     const smart::RuleTable &rules = smart::RuleTable::builtIn());
 
 // Makes the writes, ticks and the click of a plan, in order (the click
-// last). A PageError ends it; what was changed before stays.
-void ApplySmartPlan(PageDocument &document, const QList<SmartDecision> &plan);
+// last), telling `log` (when given) each write and tick as it is made and
+// the fields skipped because the user cannot see them. A PageError ends it;
+// what was changed before stays.
+void ApplySmartPlan(PageDocument &document, const QList<SmartDecision> &plan, FillLog *log = nullptr);
 
 // Plan and apply: the smart counterparts of FillFormFields and FillLoginFields.
-QList<SmartDecision> SmartFillFormFields(PageDocument &document, const FeedInfo &feed);
-QList<SmartDecision> SmartFillLoginFields(PageDocument &document, const QString &userName, const QString &password);
+QList<SmartDecision> SmartFillFormFields(PageDocument &document, const FeedInfo &feed, FillLog *log = nullptr);
+QList<SmartDecision> SmartFillLoginFields(PageDocument &document, const QString &userName, const QString &password,
+                                          FillLog *log = nullptr);
 
 // How many fields of the document would end up different if the smart
 // matcher filled it instead of the name-keyword rules (another value, a

@@ -366,13 +366,16 @@ private slots:
         FillFormFields(direct, feed);
         QCOMPARE(fixtures::describe(viaDispatcher.operations()), fixtures::describe(direct.operations()));
         QVERIFY(!viaDispatcher.operations().isEmpty());
-        QVERIFY(result.smartDecisions.isEmpty());
+        for (const WrittenField &written : result.fill.written)
+            QVERIFY2(written.reason.contains("keyword"), qPrintable(written.reason));
 
         context.feed.SmartFill = true;
         MemoryDocument smartDoc(form(fields));
         const ProcessResult smartResult = ProcessPage(&smartDoc, QString(), context);
         QCOMPARE(outcome(smartDoc), (QStringList{feed.Url, feed.SiteUrl, feed.EMail, "[ ]", "", "Science"}));
-        QVERIFY(!smartResult.smartDecisions.isEmpty());
+        QCOMPARE(smartResult.fill.written.size(), 4);
+        QVERIFY2(smartResult.fill.written.first().reason.startsWith("feed URL: label \"Feed\""),
+                 qPrintable(smartResult.fill.written.first().reason));
     }
 
     void countsWhereTheRulesDiffer()

@@ -143,13 +143,14 @@ private slots:
         }
         // Each field written says why.
         int written = 0;
-        for (const SmartDecision &d : run.process.smartDecisions) {
-            if (d.action != SmartDecision::Action::Write)
-                continue;
+        for (const WrittenField &field : run.process.fill.written) {
             ++written;
-            QVERIFY2(d.reason.contains('"'), qPrintable(d.reason));
+            QVERIFY2(field.reason.contains('"'), qPrintable(field.reason));
         }
         QCOMPARE(written, 8);
+        QCOMPARE(run.process.fill.ticked.size(), 1);
+        QCOMPARE(run.process.fill.skippedInvisible.size(), 1);
+        QCOMPARE(run.process.fill.skippedInvisible.first().name, QString("l_none"));
     }
 
     void blogLoginSendsItsOwnForm()
