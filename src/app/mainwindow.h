@@ -41,6 +41,7 @@ class TCoolBar;
 class Ledger;
 class LedgerRecorder;
 class LedgerReportWindow;
+class AppSchemeHandler;
 
 class TfrmBrwMain : public QMainWindow, private KeyRoutingTarget
 {
@@ -153,6 +154,7 @@ private:
 
     Ledger *m_ledger = nullptr;
     LedgerRecorder *m_recorder = nullptr;
+    AppSchemeHandler *m_appScheme = nullptr;
     QPointer<LedgerReportWindow> m_report;
     FeedInfo FeedInfo_;
     QList<SiteEntry> m_sites;
