@@ -1,6 +1,7 @@
 #include "app/commands/commands.h"
 
 #include "app/commands/fillcommand.h"
+#include "app/commands/reportcommand.h"
 
 #include <array>
 #include <cstring>
@@ -10,6 +11,8 @@ namespace {
 const std::array kCommands{
     HeadlessCommand{"fill", "Load one page without a window, fill it as a tab would, print its fields as JSON",
                     &runFillCommand},
+    HeadlessCommand{"report", "Print the submission ledger (what was done on every directory site) as JSON or CSV",
+                    &runReportCommand},
 };
 
 } // namespace
