@@ -141,7 +141,7 @@ DecodedDocument decodeXmlDocument(const QByteArray &bytes, const QByteArray &htt
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         bom = true;
         body = bytes.mid(3);
-    } else if (bytes.startsWith("\xFF\xFE\0\0") || bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4))) {
+    } else if (bytes.startsWith(QByteArray("\xFF\xFE\0\0", 4)) || bytes.startsWith(QByteArray("\0\0\xFE\xFF", 4))) {
         actual = Family::Utf32;
     } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")
                || bytes.startsWith(QByteArray("<\0?\0", 4)) || bytes.startsWith(QByteArray("\0<\0?", 4))) {
