@@ -34,13 +34,13 @@ int runCheckFeedCommand(int argc, char *argv[])
     parser.addOption(timeoutOption);
     const QCommandLineOption helpOption = parser.addHelpOption();
     const auto usageError = [&](const QString &text) {
-        writeOut(stderr, (text + QLatin1Char('\n') + parser.helpText()).toLocal8Bit());
+        writeOut(stderr, (text + QLatin1Char('\n') + commandoutput::usageText(parser, QStringLiteral("check-feed"))).toLocal8Bit());
         return CheckFeedExitBadArguments;
     };
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(helpOption)) {
-        writeOut(stdout, parser.helpText().toLocal8Bit());
+        writeOut(stdout, commandoutput::usageText(parser, QStringLiteral("check-feed")).toLocal8Bit());
         return CheckFeedExitOk;
     }
     const QStringList positional = parser.positionalArguments();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCommandLineParser>
 #include <QString>
 
 #include <chrono>
@@ -28,6 +29,18 @@ inline std::optional<std::chrono::milliseconds> parseSeconds(const QString &text
     if (ms.count() < 1)
         return std::nullopt;
     return ms;
+}
+
+// The parser's help with the command named as the user types it: the
+// parser itself knows only the program file's name.
+inline QString usageText(const QCommandLineParser &parser, const QString &command)
+{
+    QString help = parser.helpText();
+    const qsizetype lineEnd = help.indexOf(QLatin1Char('\n'));
+    const QString first = help.left(lineEnd);
+    const qsizetype options = first.indexOf(QLatin1String(" ["));
+    help.replace(0, options < 0 ? lineEnd : options, QStringLiteral("Usage: rss-submitter ") + command);
+    return help;
 }
 
 } // namespace commandoutput

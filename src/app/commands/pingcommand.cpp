@@ -78,13 +78,13 @@ int runPingCommand(int argc, char *argv[])
     parser.addOption(forceOption);
     const QCommandLineOption helpOption = parser.addHelpOption();
     const auto usageError = [&](const QString &text) {
-        writeOut(stderr, (text + QLatin1Char('\n') + parser.helpText()).toLocal8Bit());
+        writeOut(stderr, (text + QLatin1Char('\n') + commandoutput::usageText(parser, QStringLiteral("ping"))).toLocal8Bit());
         return PingExitBadArguments;
     };
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(helpOption)) {
-        writeOut(stdout, parser.helpText().toLocal8Bit());
+        writeOut(stdout, commandoutput::usageText(parser, QStringLiteral("ping")).toLocal8Bit());
         return PingExitOk;
     }
     if (!parser.positionalArguments().isEmpty())
