@@ -202,6 +202,10 @@ void TfrmBrwMain::createMenus()
     auto *submit = mnuSubmission->addAction(QStringLiteral("Submit form"));
     submit->setObjectName(QStringLiteral("mnuSubmitForm"));
     connect(submit, &QAction::triggered, action(QStringLiteral("ToolButton9")), &QAction::trigger);
+    mnuSubmission->addSeparator();
+    auto *ping = mnuSubmission->addAction(QStringLiteral("Ping update services..."));
+    ping->setObjectName(QStringLiteral("mnuPingServices"));
+    connect(ping, &QAction::triggered, this, &TfrmBrwMain::PingServices1Click);
 
     popFavorite = new QMenu(QStringLiteral("Favorities"), this);
     popFavorite->setObjectName(QStringLiteral("popFavorite"));

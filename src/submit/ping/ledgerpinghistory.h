@@ -24,3 +24,21 @@ public:
 private:
     Ledger &m_ledger;
 };
+
+// The history in the user's own ledger, opened for as long as this lives.
+// Should the ledger not open, pings are neither kept nor remembered.
+class UserLedgerPingHistory : public PingHistory
+{
+public:
+    UserLedgerPingHistory() : m_history(m_ledger) { m_ledger.open(); }
+
+    std::optional<PingHistoryEntry> lastPing(const QString &service) const override
+    {
+        return m_history.lastPing(service);
+    }
+    void recordPing(const PingHistoryEntry &entry) override { m_history.recordPing(entry); }
+
+private:
+    Ledger m_ledger;
+    LedgerPingHistory m_history;
+};
