@@ -41,6 +41,7 @@ class TAboutForm;
 class TIEAddress;
 class TUpdateForm;
 class PingForm;
+class PingListUpdate;
 class TCoolBar;
 
 class TfrmBrwMain : public QMainWindow, private KeyRoutingTarget
@@ -91,6 +92,9 @@ public:
     // first use and kept; it starts a run each time it is opened.
     void PingServices1Click();
     PingForm *pingForm() const { return m_ping; }
+    // With [Update] PingURL set, "Update RSS sites" also brings
+    // pingservers.dat up to date, quietly, beside the site-list dialog.
+    void UpdatePingServers();
 
     // The submission commands on the current tab: "Fill Forms", "Submit
     // form" and "Login". Each does nothing without a current tab.
@@ -150,6 +154,7 @@ private:
     TAboutForm *m_about = nullptr;
     TUpdateForm *m_update = nullptr;
     PingForm *m_ping = nullptr;
+    PingListUpdate *m_pingListUpdate = nullptr;
     std::unique_ptr<PingHistory> m_pingHistory;
     FavoritesMenu *m_favorites = nullptr;
 

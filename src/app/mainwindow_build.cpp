@@ -220,7 +220,10 @@ void TfrmBrwMain::createMenus()
     connect(homePage, &QAction::triggered, this, [this] { m_links.openHomePage(); });
     auto *update = mnuHelp->addAction(QStringLiteral("Update RSS sites"));
     update->setObjectName(QStringLiteral("mnuUpdate"));
-    connect(update, &QAction::triggered, this, [this] { m_update->open(); });
+    connect(update, &QAction::triggered, this, [this] {
+        m_update->open();
+        UpdatePingServers();
+    });
     mnuHelp->addSeparator();
     auto *about = mnuHelp->addAction(QStringLiteral("About..."));
     about->setObjectName(QStringLiteral("mnuAbout"));

@@ -24,6 +24,7 @@
 #include "submit/ping/pingservers.h"
 #include "ui/page95control.h"
 #include "browser/favoritesmenu.h"
+#include "submit/update/pinglistupdate.h"
 #include "submit/update/sitelistupdate.h"
 #include "submit/update/updateform.h"
 #include "core/apperror.h"
@@ -137,4 +138,14 @@ void TfrmBrwMain::PingServices1Click()
                               [] { return QDateTime::currentDateTimeUtc(); }, this);
     }
     m_ping->startRun(false);
+}
+
+void TfrmBrwMain::UpdatePingServers()
+{
+    const QUrl url = pingServersDownloadUrl(m_iniPath);
+    if (url.isEmpty())
+        return;
+    if (!m_pingListUpdate)
+        m_pingListUpdate = new PingListUpdate(this);
+    m_pingListUpdate->start(url, QDir::current().filePath(PingServersFileName));
 }
