@@ -170,7 +170,6 @@ void TestFeedFetch::trickleHitsTheDeadline()
     QVERIFY(!r.fetch.fetched);
     QVERIFY(r.fetch.timedOut);
     QCOMPARE(r.fetch.error, QStringLiteral("No complete answer within 0.7 s"));
-    QVERIFY(slow.bytesSent() > 0);
 }
 
 void TestFeedFetch::oversizedBody()

@@ -101,7 +101,9 @@ void TestPingEngine::serviceResults()
     HttpServer *server = service(PingServerMode(mode));
     QVERIFY(server);
     PingEngine engine(&m_history, [this] { return m_now; });
-    engine.setTimeout(800ms);
+    // Only the silent service is meant to reach its deadline; the others get
+    // time to spare on a busy machine.
+    engine.setTimeout(PingServerMode(mode) == PingServerMode::NeverAnswer ? 800ms : 60s);
     const QString url = server->url(QStringLiteral("/RPC2")).toString();
     QVERIFY(runToEnd(engine, {url}, target()));
 

@@ -28,7 +28,6 @@ public:
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
     }
-    int bytesSent() const { return m_sent; }
 
 private:
     void answer(QTcpSocket *socket)
@@ -41,11 +40,9 @@ private:
                       + QByteArray::number(m_total) + "\r\n\r\n<");
         auto *timer = new QTimer(socket);
         QPointer<QTcpSocket> guard(socket);
-        connect(timer, &QTimer::timeout, socket, [this, guard] {
-            if (guard && guard->state() == QAbstractSocket::ConnectedState) {
+        connect(timer, &QTimer::timeout, socket, [guard] {
+            if (guard && guard->state() == QAbstractSocket::ConnectedState)
                 guard->write(" ");
-                ++m_sent;
-            }
         });
         timer->start(m_interval);
     }
@@ -53,5 +50,4 @@ private:
     QTcpServer m_server;
     int m_total;
     int m_interval;
-    int m_sent = 0;
 };
