@@ -43,6 +43,11 @@ struct PageRunResult
     // check marks as they were before, radio buttons checked before checked
     // again), for Undo fill; see UndoPageChanges.
     QList<DocumentOp> undo;
+    // Names of the text fields the run wrote a value into (those actually
+    // changed on the page), in order, each once.
+    QStringList filledFields;
+    // Whether the documents the run saw hold a password field.
+    bool hasPasswordField = false;
 };
 
 using PageRunDone = std::function<void(const PageRunResult &)>;
