@@ -95,7 +95,10 @@ class TestLedgerWindow : public QObject
         for (const QString &site : sites())
             list += site.toUtf8() + "\r\n";
         m_f->writeFile(QStringLiteral("rsssites.dat"), list);
-        return m_f->createWindow();
+        TfrmBrwMain *window = m_f->createWindow();
+        // The ledger is read once the window is shown.
+        QTRY_VERIFY_WITH_TIMEOUT_NOFAIL(window && window->siteStatesShown(), 30000);
+        return window && window->siteStatesShown() ? window : nullptr;
     }
     Ledger *ledger() const { return m_f->window()->ledger(); }
     QString stateOf(const QString &site) const
@@ -153,7 +156,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(sites()[0]), ledgerstate::Filled, 30000);
         QCOMPARE(ledger()->site(sites()[0])->filled, (QStringList{"rss_url", "email"}));
         // The row shows it.
-        QTRY_VERIFY(siteList()->item(0)->toolTip().contains(QStringLiteral("filled")));
+        QTRY_VERIFY(m_f->window()->siteToolTip(0).contains(QStringLiteral("filled")));
 
         // A login page: nothing filled.
         siteList()->setCurrentRow(1);
@@ -270,7 +273,7 @@ private slots:
         menu->actions().at(0)->trigger();
         menu->close();
         QCOMPARE(stateOf(sites()[2]), ledgerstate::Listed);
-        QTRY_VERIFY(siteList()->item(2)->toolTip().contains(QStringLiteral("listed")));
+        QTRY_VERIFY(m_f->window()->siteToolTip(2).contains(QStringLiteral("listed")));
 
         window->MarkSite(2, ledgerstate::Skipped);
         QCOMPARE(stateOf(sites()[2]), ledgerstate::Skipped);
@@ -284,7 +287,7 @@ private slots:
         dialog->accept();
         QCOMPARE(ledger()->site(sites()[2])->note, QStringLiteral("<b>asks</b> for a backlink"));
         // Shown as written, not as markup.
-        QTRY_VERIFY(siteList()->item(2)->toolTip().contains(QStringLiteral("&lt;b&gt;asks")));
+        QTRY_VERIFY(m_f->window()->siteToolTip(2).contains(QStringLiteral("&lt;b&gt;asks")));
     }
 
     void reportWindowSortsFiltersOpensAndExports()
