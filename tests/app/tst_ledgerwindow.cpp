@@ -16,6 +16,7 @@
 #include <QInputDialog>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTcpServer>
@@ -195,6 +196,18 @@ private slots:
         QString text;
         page.toPlainText([&text](const QString &plain) { text = plain; });
         QTRY_VERIFY(text.contains(QStringLiteral("Your feed was added.")));
+        // The report opens the saved copy in a tab.
+        LedgerReportWindow *report = window->ShowSubmissionReport(ledgerstate::Submitted);
+        QCOMPARE(report->model()->rowCount(), 1);
+        report->view()->setCurrentIndex(report->model()->index(0, 0));
+        const int tabs = m_f->tabs()->tabCount();
+        report->findChild<QPushButton *>(QStringLiteral("btnAnswerCopy"))->click();
+        QTRY_COMPARE(m_f->tabs()->tabCount(), tabs + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->tabs()->currentTab()->WebBrowser()->url(), QUrl::fromLocalFile(site.answerCopy),
+                                  30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->tabs()->currentTab()->Title(), QStringLiteral("Feed received — merci"), 30000);
+        report->close();
+        m_f->tabs()->SetCurrentTab(m_f->tabs()->tabAt(0));
         // The answer page's own fill counts for nothing more.
         window->ToolButton7Click();
         QTRY_VERIFY(ledger()->eventCount(sites()[0]) >= 3);
