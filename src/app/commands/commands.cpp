@@ -1,5 +1,6 @@
 #include "app/commands/commands.h"
 
+#include "app/commands/checksitescommand.h"
 #include "app/commands/fillcommand.h"
 
 #include <array>
@@ -10,6 +11,8 @@ namespace {
 const std::array kCommands{
     HeadlessCommand{"fill", "Load one page without a window, fill it as a tab would, print its fields as JSON",
                     &runFillCommand},
+    HeadlessCommand{"check-sites", "Check every site of the site list without a window, print what answers as JSON or CSV",
+                    &runCheckSitesCommand},
 };
 
 } // namespace
