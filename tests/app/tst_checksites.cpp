@@ -3,6 +3,7 @@
 // the facts of each page, the output formats, the exit codes, and that no
 // page is ever written into, clicked or sent.
 
+#include "submit/ledger/ledger.h"
 #include "util/httpserver.h"
 #include "util/testmain.h"
 #include "util/webutil.h"
@@ -70,6 +71,8 @@ class TestCheckSites : public QObject
     HttpServer m_server;
     quint16 m_closedPort = 0;
     QJsonObject m_report; // of the main list, checked once
+    QByteArray m_changingForm = "<input name=\"rss_url\"><input name=\"email\">";
+    int m_changingStatus = 200;
     QStringList m_listed;
 
     QString site(const QString &path) const { return m_server.url(path).toString(); }
@@ -172,6 +175,13 @@ private slots:
         never.neverAnswer = true;
         m_server.setResponse("/never", never);
         m_server.setResponse("/never-script", never);
+        m_server.setHandler([this](const HttpRequest &request, HttpResponse &response) {
+            if (request.path != "/changing")
+                return false;
+            response.status = m_changingStatus;
+            response.body = page("Changing", "<p>Add a feed</p><form>" + m_changingForm + "</form>");
+            return true;
+        });
         m_server.setPage("/stalled", page("Still loading", kReadyForm + "<script src=\"/never-script\"></script>"));
 
         m_listed = {
@@ -317,6 +327,40 @@ private slots:
         QCOMPARE(stalled.value("state").toString(), QStringLiteral("ready"));
         QCOMPARE(stalled.value("http_status"), QJsonValue(200));
         QCOMPARE(stalled.value("title").toString(), QStringLiteral("Still loading"));
+    }
+
+    void changedComparesWithThePreviousCheck()
+    {
+        const QString list = writeList("changing.dat", {site("/changing")});
+        auto changed = [&](const QStringList &options = {}) {
+            const Finished finished = run(QStringList{list} + options);
+            return json(finished).value("sites").toArray().at(0).toObject().value("changed");
+        };
+        const QJsonValue null(QJsonValue::Null);
+        QCOMPARE(changed(), null); // the first check
+        QCOMPARE(changed(), QJsonValue(false));
+        m_changingForm += "<select name=\"category\"><option>News</option></select>";
+        QCOMPARE(changed(), QJsonValue(true));
+        QCOMPARE(changed(), QJsonValue(false));
+        // --no-ledger neither reads nor writes it.
+        m_changingForm += "<textarea name=\"about\"></textarea>";
+        QCOMPARE(changed({"--no-ledger"}), null);
+        QCOMPARE(changed(), QJsonValue(true));
+        // A site that did not load has nothing to compare.
+        m_changingStatus = 404;
+        QCOMPARE(changed(), null);
+        m_changingStatus = 200;
+        QCOMPARE(changed(), QJsonValue(false));
+
+        Ledger ledger(m_dir.filePath("xdg_data_home/varembra-rss-submitter/ledger.sqlite"), Ledger::Access::ReadOnly);
+        QVERIFY(ledger.open());
+        const std::optional<LedgerSite> recorded = ledger.site(site("/changing"));
+        QVERIFY(recorded);
+        QCOMPARE(recorded->checkState, QStringLiteral("ready"));
+        QCOMPARE(recorded->state, QStringLiteral("ready"));
+        QCOMPARE(recorded->checkHttpStatus, std::optional<int>(200));
+        QCOMPARE(ledger.eventCount(site("/changing")), 7); // every run but the --no-ledger one
+        QCOMPARE(ledger.site(site("/status410"))->state, QStringLiteral("gone"));
     }
 
     void csvHasOneRowPerSite()

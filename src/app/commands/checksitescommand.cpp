@@ -3,8 +3,10 @@
 #include "browser/webengineenv.h"
 #include "core/appinfo.h"
 #include "core/apppaths.h"
+#include "submit/check/checkledger.h"
 #include "submit/check/checkreport.h"
 #include "submit/check/sitechecker.h"
+#include "submit/ledger/ledger.h"
 #include "submit/setupunit.h"
 #include "submit/sitelist.h"
 
@@ -17,6 +19,7 @@
 #include <QLoggingCategory>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -166,13 +169,35 @@ int runCheckSitesCommand(int argc, char *argv[])
     checkOptions.timeoutMs = options.timeoutMs;
     checkOptions.feed = readFeedInfo(apppaths::settingsFile(appinfo::FeedFileName));
 
+    // The ledger is read and written as each site's check ends, so a check
+    // cut short keeps what it found.
+    std::unique_ptr<Ledger> ledger;
+    if (!options.noLedger) {
+        ledger = std::make_unique<Ledger>();
+        QObject::connect(ledger.get(), &Ledger::problem, &app, [](const QString &text) {
+            writeOut(stderr, (text + QLatin1Char('\n')).toLocal8Bit());
+        });
+        QObject::connect(ledger.get(), &Ledger::recovered, &app, [](const QString &text) {
+            writeOut(stderr, (text + QLatin1Char('\n')).toLocal8Bit());
+        });
+        if (!ledger->open())
+            ledger.reset();
+    }
+
     const bool progress = ::isatty(STDERR_FILENO) == 1;
-    QList<SiteCheckResult> results;
+    QList<std::optional<SiteCheckResult>> found(sites->size());
     {
         SiteChecker checker;
         checker.setJobs(options.jobs);
         checker.setOptions(checkOptions);
         const int total = int(sites->size());
+        QObject::connect(&checker, &SiteChecker::siteChecked, &app,
+                         [&found, &ledger](int index, const SiteCheckResult &result) {
+            SiteCheckResult kept = result;
+            if (ledger)
+                recordSiteCheck(*ledger, kept);
+            found[index] = kept;
+        });
         if (progress) {
             QObject::connect(&checker, &SiteChecker::siteChecked, &app,
                              [&checker, total](int, const SiteCheckResult &result) {
@@ -186,10 +211,11 @@ int runCheckSitesCommand(int argc, char *argv[])
         app.exec();
         if (progress && total > 0)
             writeOut(stderr, "\r\033[K");
-        for (const std::optional<SiteCheckResult> &result : checker.results()) {
-            if (result)
-                results.append(*result);
-        }
+    }
+    QList<SiteCheckResult> results;
+    for (const std::optional<SiteCheckResult> &result : std::as_const(found)) {
+        if (result)
+            results.append(*result);
     }
 
     if (options.format == QLatin1String("csv"))

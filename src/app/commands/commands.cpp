@@ -12,13 +12,10 @@ namespace {
 const std::array kCommands{
     HeadlessCommand{"fill", "Load one page without a window, fill it as a tab would, print its fields as JSON",
                     &runFillCommand},
-<<<<<<< HEAD
     HeadlessCommand{"check-sites", "Check every site of the site list without a window, print what answers as JSON or CSV",
                     &runCheckSitesCommand},
-=======
     HeadlessCommand{"report", "Print the submission ledger (what was done on every directory site) as JSON or CSV",
                     &runReportCommand},
->>>>>>> ledger
 };
 
 } // namespace
