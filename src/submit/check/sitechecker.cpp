@@ -2,6 +2,7 @@
 
 #include <QNetworkAccessManager>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
 SiteChecker::SiteChecker(QObject *parent)
     : QObject(parent)
@@ -16,6 +17,10 @@ SiteChecker::~SiteChecker()
     const QList<SiteProbe *> probes = findChildren<SiteProbe *>(Qt::FindDirectChildrenOnly);
     qDeleteAll(probes);
     m_active.clear();
+    qDeleteAll(m_viewOf);
+    qDeleteAll(m_idleViews);
+    for (const QPointer<QWebEngineView> &view : std::as_const(m_retired))
+        delete view.data();
     delete m_profile;
 }
 
@@ -41,7 +46,9 @@ void SiteChecker::startNext()
         return;
     while (m_active.size() < m_jobs && m_next < m_addresses.size()) {
         const int index = m_next++;
-        auto *probe = new SiteProbe(m_profile, m_network, m_addresses[index], m_options, this);
+        QWebEngineView *view = m_idleViews.isEmpty() ? createCheckView(m_profile) : m_idleViews.takeLast();
+        auto *probe = new SiteProbe(view, m_network, m_addresses[index], m_options, this);
+        m_viewOf.insert(probe, view);
         m_active.append(probe);
         connect(probe, &SiteProbe::finished, this, [this, probe, index](const SiteCheckResult &result) {
             onProbeFinished(probe, index, result);
@@ -57,6 +64,11 @@ void SiteChecker::onProbeFinished(SiteProbe *probe, int index, const SiteCheckRe
 {
     if (!m_active.removeOne(probe))
         return;
+    QWebEngineView *view = m_viewOf.take(probe);
+    if (probe->leftPageAtRest())
+        m_idleViews.append(view);
+    else
+        retire(view); // a load cut short may still report on it
     probe->deleteLater();
     m_results[index] = result;
     ++m_checked;
@@ -64,6 +76,13 @@ void SiteChecker::onProbeFinished(SiteProbe *probe, int index, const SiteCheckRe
     // A slot of siteChecked may have cancelled the check.
     if (m_running)
         startNext();
+}
+
+void SiteChecker::retire(QWebEngineView *view)
+{
+    m_retired.removeAll(nullptr);
+    m_retired.append(view);
+    view->deleteLater();
 }
 
 void SiteChecker::cancel()
@@ -75,6 +94,8 @@ void SiteChecker::cancel()
     for (SiteProbe *probe : active) {
         probe->disconnect(this);
         probe->deleteLater();
+        if (QWebEngineView *view = m_viewOf.take(probe))
+            retire(view);
     }
     end(true);
 }
@@ -84,6 +105,10 @@ void SiteChecker::end(bool cancelled)
     if (!m_running)
         return;
     m_running = false;
+    // The engine's processes go with the last page.
+    for (QWebEngineView *view : std::as_const(m_idleViews))
+        retire(view);
+    m_idleViews.clear();
     if (cancelled) {
         emit finished(true);
         return;

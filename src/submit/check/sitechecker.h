@@ -5,14 +5,17 @@
 
 #include "submit/check/siteprobe.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <optional>
 
 class QNetworkAccessManager;
 class QWebEngineProfile;
+class QWebEngineView;
 
 class SiteChecker : public QObject
 {
@@ -46,6 +49,7 @@ private:
     void startNext();
     void onProbeFinished(SiteProbe *probe, int index, const SiteCheckResult &result);
     void end(bool cancelled);
+    void retire(QWebEngineView *view);
 
     QWebEngineProfile *m_profile = nullptr;
     QNetworkAccessManager *m_network = nullptr;
@@ -54,6 +58,13 @@ private:
     QStringList m_addresses;
     QList<std::optional<SiteCheckResult>> m_results;
     QList<SiteProbe *> m_active;
+    // Pages at rest from finished probes, for the next sites: a page serves
+    // one site after another, so the number of pages (and of the engine's
+    // processes) follows the jobs, not the sites.
+    QList<QWebEngineView *> m_idleViews;
+    QHash<SiteProbe *, QWebEngineView *> m_viewOf;
+    QList<QPointer<QWebEngineView>> m_retired; // deleted later
+
     int m_next = 0;
     int m_checked = 0;
     bool m_running = false;

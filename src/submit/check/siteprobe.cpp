@@ -2,6 +2,7 @@
 
 #include "submit/webpagedocument.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -86,11 +87,22 @@ QWebEngineProfile *createCheckProfile(QObject *parent)
     return profile;
 }
 
-SiteProbe::SiteProbe(QWebEngineProfile *profile, QNetworkAccessManager *network, QString listedAddress,
+QWebEngineView *createCheckView(QWebEngineProfile *profile)
+{
+    auto *view = new QWebEngineView;
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->setAttribute(Qt::WA_ShowWithoutActivating);
+    view->setPage(new CheckPage(profile, view));
+    view->resize(kViewWidth, kViewHeight);
+    view->show();
+    return view;
+}
+
+SiteProbe::SiteProbe(QWebEngineView *view, QNetworkAccessManager *network, QString listedAddress,
                      SiteCheckOptions options, QObject *parent)
     : QObject(parent)
-    , m_profile(profile)
     , m_network(network)
+    , m_page(view->page())
     , m_options(std::move(options))
 {
     m_result.url = std::move(listedAddress);
@@ -123,8 +135,6 @@ SiteProbe::~SiteProbe()
 {
     if (m_statusReply)
         m_statusReply->abort();
-    delete m_view;
-    delete m_page;
 }
 
 void SiteProbe::start()
@@ -139,17 +149,9 @@ void SiteProbe::start()
         }, Qt::QueuedConnection);
         return;
     }
-    m_page = new CheckPage(m_profile);
-    // A view gives the page the size of a window; it is never on screen and
-    // never takes the focus.
-    m_view = new QWebEngineView;
-    m_view->setAttribute(Qt::WA_DontShowOnScreen);
-    m_view->setAttribute(Qt::WA_ShowWithoutActivating);
-    m_view->setPage(m_page);
-    m_view->resize(kViewWidth, kViewHeight);
-    m_view->show();
     connect(m_page, &QWebEnginePage::loadingChanged, this, &SiteProbe::onLoadingChanged);
     m_deadline.start(m_options.timeoutMs);
+    m_loadCalledAt = QDateTime::currentMSecsSinceEpoch();
     m_page->load(m_url);
 }
 
@@ -157,8 +159,12 @@ void SiteProbe::onLoadingChanged(const QWebEngineLoadingInfo &info)
 {
     if (m_phase != Phase::Loading)
         return;
+    // A page used before reports nothing of ours until our load starts.
+    if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus && !m_started)
+        return;
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
+        m_started = true;
         m_abortGrace.stop();
         break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
@@ -170,6 +176,7 @@ void SiteProbe::onLoadingChanged(const QWebEngineLoadingInfo &info)
         if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain && info.errorCode() > 0)
             m_result.httpStatus = info.errorCode();
         m_deadline.stop();
+        m_atRest = true;
         documentArrived(m_page->url());
         readPage();
         break;
@@ -187,6 +194,7 @@ void SiteProbe::onLoadingChanged(const QWebEngineLoadingInfo &info)
                 return;
             }
         }
+        m_atRest = true;
         finishFailed(outcome);
         break;
     }
@@ -204,13 +212,18 @@ void SiteProbe::onDeadline()
     m_abortGrace.stop();
     m_guard.start(kStallGuardMs);
     QPointer<SiteProbe> guard(this);
-    m_page->runJavaScript(QStringLiteral("String(location.href)"), QWebEngineScript::ApplicationWorld,
-                          [guard](const QVariant &href) {
+    // The document there is ours when it began after our load was asked for
+    // (the page's first, empty document and a document of the page's
+    // previous site began before).
+    m_page->runJavaScript(QStringLiteral("JSON.stringify([String(location.href), performance.timeOrigin])"),
+                          QWebEngineScript::ApplicationWorld, [guard](const QVariant &answer) {
         if (!guard || guard->m_phase != Phase::Stalled)
             return;
-        const QUrl url(href.toString());
+        const QJsonArray facts = QJsonDocument::fromJson(answer.toString().toUtf8()).array();
+        const QUrl url(facts.at(0).toString());
         const bool arrived = !url.isEmpty() && url.scheme() != QLatin1String("about")
-            && url.scheme() != QLatin1String("chrome-error") && url.scheme() != QLatin1String("data");
+            && url.scheme() != QLatin1String("chrome-error") && url.scheme() != QLatin1String("data")
+            && facts.at(1).toDouble() + 1 >= double(guard->m_loadCalledAt);
         QMetaObject::invokeMethod(guard.data(), [guard, arrived, url] {
             if (!guard || guard->m_phase != Phase::Stalled)
                 return;

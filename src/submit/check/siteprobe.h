@@ -31,17 +31,26 @@ struct SiteCheckOptions
 // user's cookies, loads no images, opens no windows and refuses downloads.
 QWebEngineProfile *createCheckProfile(QObject *parent);
 
+// A page for checks in a view that gives it the size of an ordinary window;
+// the view is never on screen and never takes the focus. Deleting the view
+// deletes the page.
+QWebEngineView *createCheckView(QWebEngineProfile *profile);
+
 class SiteProbe : public QObject
 {
     Q_OBJECT
 public:
-    // `profile` and `network` must outlive the probe.
-    SiteProbe(QWebEngineProfile *profile, QNetworkAccessManager *network, QString listedAddress,
+    // Checks on the page of `view` (from createCheckView); `view` and
+    // `network` must outlive the probe.
+    SiteProbe(QWebEngineView *view, QNetworkAccessManager *network, QString listedAddress,
               SiteCheckOptions options, QObject *parent = nullptr);
     ~SiteProbe() override;
 
     void start();
     const QString &address() const { return m_result.url; }
+    // After finished(): whether the page is at rest, so the next site may be
+    // checked on it (a load cut short may still report on it).
+    bool leftPageAtRest() const { return m_atRest; }
 
 signals:
     // Once, from the event loop.
@@ -60,12 +69,13 @@ private:
     void finishLoaded();
     void finish();
 
-    QWebEngineProfile *m_profile;
     QNetworkAccessManager *m_network;
     SiteCheckOptions m_options;
     QUrl m_url;
     QWebEnginePage *m_page = nullptr;
-    QWebEngineView *m_view = nullptr;
+    bool m_started = false; // our load has started on the page
+    bool m_atRest = false;
+    qint64 m_loadCalledAt = 0; // ms since the epoch
     QPointer<QNetworkReply> m_statusReply;
     Phase m_phase = Phase::Idle;
     QTimer m_deadline;  // the main document's deadline
