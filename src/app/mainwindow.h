@@ -38,6 +38,9 @@ class TAboutForm;
 class TIEAddress;
 class TUpdateForm;
 class TCoolBar;
+class Ledger;
+class LedgerRecorder;
+class LedgerReportWindow;
 
 class TfrmBrwMain : public QMainWindow, private KeyRoutingTarget
 {
@@ -102,6 +105,20 @@ public:
     TUpdateForm *updateForm() const { return m_update; }
     QAction *action(const QString &name) const { return m_actions.value(name); }
 
+    // The submission ledger (mainwindow_ledger.cpp).
+    Ledger *ledger() const { return m_ledger; }
+    LedgerRecorder *ledgerRecorder() const { return m_recorder; }
+    // Opens `site` (a site list address) in a new tab that works for it.
+    void OpenSite(const QString &site);
+    // "Submission" > "Next site to do"; the site opened, empty when none.
+    QString NextSiteToDo();
+    // "Submission" > "Submission report...", filtered by `state` when given.
+    LedgerReportWindow *ShowSubmissionReport(const QString &state = QString());
+    // The site list's context-menu commands on row `row`.
+    void MarkSite(int row, const QString &mark);
+    void EditSiteNote(int row);
+    QListWidget *siteListBox() const { return SiteListBox; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
@@ -129,6 +146,14 @@ private:
     QAction *addAction(const QString &name, const QString &caption, const QString &hint,
                        const QString &iconName, QStyle::StandardPixmap fallback);
 
+    void setupLedger();
+    void refreshSiteRows();
+    void refreshSiteRow(int row);
+    void siteListContextMenu(const QPoint &pos);
+
+    Ledger *m_ledger = nullptr;
+    LedgerRecorder *m_recorder = nullptr;
+    QPointer<LedgerReportWindow> m_report;
     FeedInfo FeedInfo_;
     QList<SiteEntry> m_sites;
     QHash<QString, QAction *> m_actions;

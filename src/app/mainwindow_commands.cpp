@@ -11,6 +11,7 @@
 #include "app/openargument.h"
 #include "core/runningflag.h"
 #include "app/singleinstance.h"
+#include "app/ledgerrecorder.h"
 #include "browser/tabmanager.h"
 #include "browser/zktabsheet.h"
 #include "submit/dragsource.h"
@@ -58,6 +59,7 @@ void TfrmBrwMain::LoadSiteList()
         SiteListBox->addItem(entry.caption);
         ListBox1->addItem(entry.address);
     }
+    refreshSiteRows();
 }
 
 void TfrmBrwMain::SiteListBoxClick()
@@ -65,7 +67,7 @@ void TfrmBrwMain::SiteListBoxClick()
     const int row = SiteListBox->currentRow();
     if (row < 0 || row >= m_sites.size())
         return;
-    OpenUrl(m_sites[row].address);
+    OpenSite(m_sites[row].caption);
 }
 
 void TfrmBrwMain::OpenUrl(const QString &address)
@@ -106,7 +108,10 @@ void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunEr
     // nowhere else.
     context.userName = [edit = QPointer<QLineEdit>(Edit1)] { return edit ? edit->text() : QString(); };
     context.password = [edit = QPointer<QLineEdit>(Edit2)] { return edit ? edit->text() : QString(); };
-    ProcessWebPage(browser->Document(), mode, context, this, [errors](const PageRunResult &run) {
+    ProcessWebPage(browser->Document(), mode, context, this,
+                   [this, errors, mode, target = QPointer<TzkEmbeddedWb>(browser)](const PageRunResult &run) {
+        if (m_recorder && target)
+            m_recorder->pageRun(target, mode, run);
         for (const QString &message : run.process.messages)
             messages().inform(message);
         if (run.process.error && errors == RunErrors::Report)
