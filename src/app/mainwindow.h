@@ -38,6 +38,7 @@ class TAboutForm;
 class TIEAddress;
 class TUpdateForm;
 class TCoolBar;
+class CheckSitesDialog;
 class Ledger;
 class LedgerRecorder;
 class LedgerReportWindow;
@@ -114,6 +115,10 @@ public:
     QString NextSiteToDo();
     // "Submission" > "Submission report...", filtered by `state` when given.
     LedgerReportWindow *ShowSubmissionReport(const QString &state = QString());
+    // "Check all sites...": checks the site list in the background; the
+    // dialog shows the progress (null when no check was started).
+    void CheckAllSites();
+    CheckSitesDialog *siteCheckDialog() const;
     // The site list's context-menu commands on row `row`.
     void MarkSite(int row, const QString &mark);
     void EditSiteNote(int row);
@@ -154,6 +159,7 @@ private:
     Ledger *m_ledger = nullptr;
     LedgerRecorder *m_recorder = nullptr;
     QPointer<LedgerReportWindow> m_report;
+    QPointer<CheckSitesDialog> m_siteCheck;
     FeedInfo FeedInfo_;
     QList<SiteEntry> m_sites;
     QHash<QString, QAction *> m_actions;

@@ -202,6 +202,9 @@ void TfrmBrwMain::createMenus()
     auto *submit = mnuSubmission->addAction(QStringLiteral("Submit form"));
     submit->setObjectName(QStringLiteral("mnuSubmitForm"));
     connect(submit, &QAction::triggered, action(QStringLiteral("ToolButton9")), &QAction::trigger);
+    auto *check = mnuSubmission->addAction(QStringLiteral("Check all sites..."));
+    check->setObjectName(QStringLiteral("actCheckSites"));
+    connect(check, &QAction::triggered, this, &TfrmBrwMain::CheckAllSites);
 
     popFavorite = new QMenu(QStringLiteral("Favorities"), this);
     popFavorite->setObjectName(QStringLiteral("popFavorite"));

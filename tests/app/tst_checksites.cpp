@@ -313,16 +313,19 @@ private slots:
 
     void deadlines()
     {
-        // Nothing answers: timeout. The document arrived but a script of it
-        // never does: the page is checked as it stands.
-        const QStringList sites{site("/never"), site("/stalled")};
-        const Finished finished = run({writeList("slow.dat", sites), "--timeout", "3"});
+        // Nothing answers: timeout, also on a page that showed another
+        // site before. The document arrived but a script of it never does:
+        // the page is checked as it stands.
+        const QStringList sites{site("/plain"), site("/never"), site("/stalled")};
+        const Finished finished = run({writeList("slow.dat", sites), "--timeout", "3", "--jobs", "1"});
         QCOMPARE(finished.exitCode, 0);
         const QHash<QString, QJsonObject> byUrl = sitesByUrl(json(finished));
         const QJsonObject never = byUrl.value(site("/never"));
         QCOMPARE(never.value("state").toString(), QStringLiteral("timeout"));
         QCOMPARE(never.value("http_status"), QJsonValue(QJsonValue::Null));
         QVERIFY(!never.value("error").toString().isEmpty());
+        QCOMPARE(never.value("title").toString(), QString());
+        QCOMPARE(never.value("signature").toString(), QString());
         const QJsonObject stalled = byUrl.value(site("/stalled"));
         QCOMPARE(stalled.value("state").toString(), QStringLiteral("ready"));
         QCOMPARE(stalled.value("http_status"), QJsonValue(200));

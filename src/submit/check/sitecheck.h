@@ -7,6 +7,7 @@
 #include "submit/memorydocument.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -127,3 +128,5 @@ DryRunFacts dryRunFill(const DocumentData &snapshot, const FeedInfo &feed);
 // The state of a site whose document arrived.
 QString loadedState(const SiteCheckResult &facts, const QUrl &listed, const QString &pageText,
                     int fieldsWritten);
+
+Q_DECLARE_METATYPE(SiteCheckResult)
