@@ -34,14 +34,23 @@ constexpr int kStallGuardMs = 5000;
 constexpr int kAbortGraceMs = 1500;
 constexpr int kNetAborted = -3;
 
-const QString &probeScript()
+QString resourceText(const QString &path)
 {
-    static const QString source = [] {
-        QFile file(QStringLiteral(":/js/siteprobe.js"));
-        if (!file.open(QIODevice::ReadOnly))
-            qFatal("The site-check script is missing from the resources.");
-        return QString::fromUtf8(file.readAll());
-    }();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("A page script is missing from the resources.");
+    return QString::fromUtf8(file.readAll());
+}
+
+// One call reads everything: the check's own facts and the snapshot the
+// fill routines work on, as {"probe": ..., "snapshot": ...}. The snapshot's
+// run is never applied; the page's next document drops it.
+const QString &readScript()
+{
+    static const QString source = resourceText(QStringLiteral(":/js/pagedocument.js"))
+        + QStringLiteral("\n;'{\"probe\":' + ") + resourceText(QStringLiteral(":/js/siteprobe.js")).trimmed()
+            .chopped(1) // its closing ";"
+        + QStringLiteral(" + ',\"snapshot\":' + varembraPageDocument.snapshot({\"run\": 0}) + '}';");
     return source;
 }
 
@@ -94,7 +103,10 @@ QWebEngineView *createCheckView(QWebEngineProfile *profile)
     view->setAttribute(Qt::WA_ShowWithoutActivating);
     view->setPage(new CheckPage(profile, view));
     view->resize(kViewWidth, kViewHeight);
+    // Shown once, the page takes the view's size and keeps it when hidden;
+    // hidden, it is laid out as in a window but never painted.
     view->show();
+    view->hide();
     return view;
 }
 
@@ -282,7 +294,7 @@ void SiteProbe::readPage()
     m_phase = Phase::Reading;
     m_guard.start(kReadGuardMs);
     QPointer<SiteProbe> guard(this);
-    m_page->runJavaScript(probeScript(), QWebEngineScript::ApplicationWorld, [guard](const QVariant &facts) {
+    m_page->runJavaScript(readScript(), QWebEngineScript::ApplicationWorld, [guard](const QVariant &facts) {
         if (!guard)
             return;
         QMetaObject::invokeMethod(guard.data(), [guard, facts] {
@@ -294,7 +306,8 @@ void SiteProbe::readPage()
 
 void SiteProbe::pageRead(const QVariant &facts)
 {
-    const QJsonObject json = QJsonDocument::fromJson(facts.toString().toUtf8()).object();
+    const QJsonObject answer = QJsonDocument::fromJson(facts.toString().toUtf8()).object();
+    const QJsonObject json = answer.value(QLatin1String("probe")).toObject();
     m_result.title = json.value(QLatin1String("title")).toString().simplified();
     m_pageText = json.value(QLatin1String("text")).toString();
     for (const QJsonValue &value : json.value(QLatin1String("captcha")).toArray()) {
@@ -314,26 +327,20 @@ void SiteProbe::pageRead(const QVariant &facts)
     m_result.signature = formSignature(controls);
 
     // The fill runs on a copy of the page's snapshot: what it would write is
-    // recorded, and nothing is applied to the page.
-    QPointer<SiteProbe> guard(this);
-    const FeedInfo feed = m_options.feed;
-    auto dry = std::make_shared<DryRunFacts>();
-    PageAutomation::run(
-        m_page,
-        [dry, feed](MemoryDocument &snapshot) { *dry = dryRunFill(snapshot.data(), feed); },
-        [guard, dry](const PageAutomation::Outcome &) {
-            if (!guard || guard->m_phase != Phase::Reading)
-                return;
-            SiteCheckResult &result = guard->m_result;
-            result.wouldFillUrl = dry->url;
-            result.wouldFillEmail = dry->email;
-            result.wouldFillCategory = dry->category;
-            result.checkboxes = dry->checkboxes;
-            result.passwordFields = dry->passwordFields;
-            result.submit = dry->submit;
-            guard->m_fieldsWritten = dry->fieldsWritten;
-            guard->finishLoaded();
-        });
+    // recorded, and nothing is applied to the page. A document that is not
+    // HTML (an XML feed, an image) is left alone, as the fill leaves it.
+    const QJsonObject snapshot = answer.value(QLatin1String("snapshot")).toObject();
+    if (snapshot.value(QLatin1String("html")).toBool()) {
+        const DryRunFacts dry = dryRunFill(*documentDataFromJson(snapshot), m_options.feed);
+        m_result.wouldFillUrl = dry.url;
+        m_result.wouldFillEmail = dry.email;
+        m_result.wouldFillCategory = dry.category;
+        m_result.checkboxes = dry.checkboxes;
+        m_result.passwordFields = dry.passwordFields;
+        m_result.submit = dry.submit;
+        m_fieldsWritten = dry.fieldsWritten;
+    }
+    finishLoaded();
 }
 
 void SiteProbe::finishFailed(const LoadOutcome &outcome)
