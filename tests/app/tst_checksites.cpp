@@ -86,7 +86,7 @@ class TestCheckSites : public QObject
         return file.fileName();
     }
 
-    Finished run(const QStringList &arguments)
+    Finished run(const QStringList &arguments, bool onTerminal = false)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -100,7 +100,18 @@ class TestCheckSites : public QObject
         env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the command needs no display
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(m_dir.path());
-        process.start(m_program, QStringList{QStringLiteral("check-sites")} + arguments);
+        if (onTerminal) {
+            // script(1) gives the command a pseudo-terminal for its output.
+            QStringList quoted{m_program, QStringLiteral("check-sites")};
+            for (const QString &argument : arguments)
+                quoted.append(argument);
+            for (QString &word : quoted)
+                word = QLatin1Char('\'') + word + QLatin1Char('\'');
+            process.start(QStringLiteral("script"), {QStringLiteral("-qec"), quoted.join(QLatin1Char(' ')),
+                                                     QStringLiteral("/dev/null")});
+        } else {
+            process.start(m_program, QStringList{QStringLiteral("check-sites")} + arguments);
+        }
         Finished finished;
         if (!process.waitForStarted(20000))
             return finished;
@@ -382,6 +393,17 @@ private slots:
                                      + ",gone,404,HTTP 404 Not Found,,,,,0,0,,false,,,"),
                  lines[2].constData());
         QVERIFY(lines[3].isEmpty());
+    }
+
+    void progressOnlyOnATerminal()
+    {
+        const QString list = writeList("progress.dat", {site("/plain")});
+        const Finished piped = run({list, "--no-ledger"});
+        QCOMPARE(piped.exitCode, 0);
+        QVERIFY2(!piped.err.contains("checked"), piped.err.constData());
+        const Finished terminal = run({list, "--no-ledger"}, true);
+        QCOMPARE(terminal.exitCode, 0);
+        QVERIFY2(terminal.out.contains("checked 1 of 1: no-form " + site("/plain").toUtf8()), terminal.out.constData());
     }
 
     void badArguments_data()
