@@ -1,23 +1,18 @@
 // Read-only facts for the site check, run in the application's isolated
-// script world: the page's title, some of its text, the elements that may be
-// a captcha and the form controls of the page and its frames. Nothing on the
-// page is written, clicked or sent. The value of the file is its answer, as
-// JSON text:
+// script world: the page's title, some of its text and the form controls of
+// the page and its frames (the captcha facts come with the page snapshot).
+// Nothing on the page is written, clicked or sent. The value of the file is
+// its answer, as JSON text:
 //
-//   { "href": text, "readyState": text, "title": text, "text": text,
-//     "captcha": [[tag, name, id, class, src, alt], ...],
+//   { "href": text, "title": text, "text": text,
 //     "controls": [[framePath, tag, type, name], ...] }
 //
 // Frames are read one level deep, like the fill reads them; a frame of
-// another origin gives nothing but its own <iframe> element's facts.
+// another origin gives nothing.
 (function () {
     'use strict';
     var TEXT_LIMIT = 20000;
-    var CAPTCHA_LIMIT = 200;
-    var CAPTCHA_SELECTOR = 'iframe[src],frame[src],script[src],.cf-turnstile,'
-        + '[name*="captcha" i],[id*="captcha" i],[class*="captcha" i],[src*="captcha" i],[alt*="captcha" i]';
-    var answer = { href: String(location.href), readyState: document.readyState,
-                   title: String(document.title || ''), text: '', captcha: [], controls: [] };
+    var answer = { href: String(location.href), title: String(document.title || ''), text: '', controls: [] };
 
     function attr(el, name) {
         var v = el.getAttribute(name);
@@ -28,12 +23,6 @@
         var body = doc.body;
         if (body && answer.text.length < TEXT_LIMIT)
             answer.text += String(body.innerText || body.textContent || '').slice(0, TEXT_LIMIT) + '\n';
-        var found = doc.querySelectorAll(CAPTCHA_SELECTOR);
-        for (var i = 0; i < found.length && answer.captcha.length < CAPTCHA_LIMIT; ++i) {
-            var el = found[i];
-            answer.captcha.push([String(el.localName || ''), attr(el, 'name'), attr(el, 'id'),
-                                 attr(el, 'class'), attr(el, 'src'), attr(el, 'alt')]);
-        }
         var controls = doc.querySelectorAll('input,textarea,select,button');
         for (var j = 0; j < controls.length; ++j) {
             var c = controls[j];

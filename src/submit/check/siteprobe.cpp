@@ -18,7 +18,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include "submit/captcha.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ constexpr int kReadGuardMs = 15000;
 constexpr int kStallGuardMs = 5000;
 // A load the engine cancelled (a script sent the page elsewhere, a download)
 // is followed by another at once, or not at all.
-constexpr int kAbortGraceMs = 1500;
+constexpr int kAbortGraceMs = 5000;
 constexpr int kNetAborted = -3;
 
 QString resourceText(const QString &path)
@@ -310,15 +309,6 @@ void SiteProbe::pageRead(const QVariant &facts)
     const QJsonObject json = answer.value(QLatin1String("probe")).toObject();
     m_result.title = json.value(QLatin1String("title")).toString().simplified();
     m_pageText = json.value(QLatin1String("text")).toString();
-    for (const QJsonValue &value : json.value(QLatin1String("captcha")).toArray()) {
-        const QJsonArray f = value.toArray();
-        const CaptchaFacts captcha{f.at(0).toString(), f.at(1).toString(), f.at(2).toString(),
-                                   f.at(3).toString(), f.at(4).toString(), f.at(5).toString()};
-        if (isCaptchaElement(captcha)) {
-            m_result.captcha = true;
-            break;
-        }
-    }
     QList<FormControl> controls;
     for (const QJsonValue &value : json.value(QLatin1String("controls")).toArray()) {
         const QJsonArray c = value.toArray();
@@ -331,7 +321,13 @@ void SiteProbe::pageRead(const QVariant &facts)
     // HTML (an XML feed, an image) is left alone, as the fill leaves it.
     const QJsonObject snapshot = answer.value(QLatin1String("snapshot")).toObject();
     if (snapshot.value(QLatin1String("html")).toBool()) {
-        const DryRunFacts dry = dryRunFill(*documentDataFromJson(snapshot), m_options.feed);
+        const std::shared_ptr<DocumentData> document = documentDataFromJson(snapshot);
+        // The snapshot decides the captcha with the fill's own rule, for the
+        // page and each of its frames.
+        m_result.captcha = document->captcha;
+        for (const FrameData &frame : std::as_const(document->frames))
+            m_result.captcha = m_result.captcha || (frame.document && frame.document->captcha);
+        const DryRunFacts dry = dryRunFill(*document, m_options.feed);
         m_result.wouldFillUrl = dry.url;
         m_result.wouldFillEmail = dry.email;
         m_result.wouldFillCategory = dry.category;
