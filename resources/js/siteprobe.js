@@ -5,7 +5,10 @@
 // its answer, as JSON text:
 //
 //   { "href": text, "title": text, "text": text,
-//     "controls": [[framePath, tag, type, name], ...] }
+//     "controls": [[framePath, tag, type, name], ...],
+//     "refresh": null | { "delay": seconds, "url": absolute address } }
+//
+// `refresh` is the page's own <meta http-equiv="refresh"> with an address.
 //
 // Frames are read one level deep, like the fill reads them; a frame of
 // another origin gives nothing.
@@ -31,6 +34,24 @@
         }
     }
 
+    function refreshOf(doc) {
+        var metas = doc.querySelectorAll('meta[http-equiv]');
+        for (var i = 0; i < metas.length; ++i) {
+            if (String(metas[i].httpEquiv).toLowerCase() !== 'refresh')
+                continue;
+            var m = /^\s*(\d+(?:\.\d*)?)\s*(?:[;,]\s*(?:url\s*=\s*)?(['"]?)(.*?)\2\s*)?$/i.exec(String(metas[i].content));
+            if (!m || !m[3])
+                return null;
+            try {
+                return { delay: parseFloat(m[1]), url: new URL(m[3], doc.baseURI).href };
+            } catch (e) {
+                return null;
+            }
+        }
+        return null;
+    }
+
+    answer.refresh = refreshOf(document);
     read(document, []);
     for (var f = 0; f < window.length; ++f) {
         var doc = null;

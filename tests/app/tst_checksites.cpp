@@ -193,13 +193,19 @@ private slots:
             response.body = page("Changing", "<p>Add a feed</p><form>" + m_changingForm + "</form>");
             return true;
         });
+        m_server.setPage("/refresh", "<html><head><title>Moving</title><meta http-equiv=\"refresh\" "
+                                     "content=\"0; URL='/old-address'\"></head><body><p>We moved</p></body></html>");
+        m_server.setPage("/slow-refresh", "<html><head><title>Later</title><meta http-equiv=\"refresh\" "
+                                          "content=\"600;url=/ready\"></head><body><p>News soon</p></body></html>");
+        m_server.setPage("/self-refresh", "<html><head><title>Again</title><meta http-equiv=\"refresh\" "
+                                          "content=\"1\"></head><body><p>Live scores</p></body></html>");
         m_server.setPage("/stalled", page("Still loading", kReadyForm + "<script src=\"/never-script\"></script>"));
 
         m_listed = {
             site("/ready"), site("/login"), site("/plain"), site("/frames"), site("/status404"),
             site("/status410"), site("/status500"), QStringLiteral("http://127.0.0.1:%1/").arg(m_closedPort),
             QStringLiteral("http://directory.invalid/add"), site("/elsewhere"), site("/old-address"),
-            site("/parked"), site("/captcha"),
+            site("/parked"), site("/captcha"), site("/refresh"), site("/slow-refresh"), site("/self-refresh"),
         };
         QStringList lines = m_listed;
         lines[1] += QStringLiteral("(bad)"); // markers are not part of the address
@@ -239,6 +245,9 @@ private slots:
         QTest::newRow("redirect within the host") << "/old-address" << "ready" << QJsonValue(200) << "" << "/ready";
         QTest::newRow("parking page") << "/parked" << "parked" << QJsonValue(200) << "" << "";
         QTest::newRow("captcha page") << "/captcha" << "ready" << QJsonValue(200) << "" << "";
+        QTest::newRow("refresh tag sending on at once") << "/refresh" << "ready" << QJsonValue(200) << "" << "/ready";
+        QTest::newRow("refresh tag for later") << "/slow-refresh" << "no-form" << QJsonValue(200) << "" << "";
+        QTest::newRow("page refreshing itself") << "/self-refresh" << "no-form" << QJsonValue(200) << "" << "";
     }
     void states()
     {

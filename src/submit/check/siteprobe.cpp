@@ -32,6 +32,10 @@ constexpr int kStallGuardMs = 5000;
 // is followed by another at once, or not at all.
 constexpr int kAbortGraceMs = 5000;
 constexpr int kNetAborted = -3;
+// A page that sends the browser on at once with a refresh tag is a redirect;
+// so many hops are followed at most.
+constexpr double kRefreshRedirectSeconds = 5;
+constexpr int kMaxRefreshHops = 5;
 
 QString resourceText(const QString &path)
 {
@@ -307,6 +311,8 @@ void SiteProbe::pageRead(const QVariant &facts)
 {
     const QJsonObject answer = QJsonDocument::fromJson(facts.toString().toUtf8()).object();
     const QJsonObject json = answer.value(QLatin1String("probe")).toObject();
+    if (followRefresh(json.value(QLatin1String("refresh")).toObject()))
+        return;
     m_result.title = json.value(QLatin1String("title")).toString().simplified();
     m_pageText = json.value(QLatin1String("text")).toString();
     QList<FormControl> controls;
@@ -337,6 +343,27 @@ void SiteProbe::pageRead(const QVariant &facts)
         m_fieldsWritten = dry.fieldsWritten;
     }
     finishLoaded();
+}
+
+bool SiteProbe::followRefresh(const QJsonObject &refresh)
+{
+    const QUrl target(refresh.value(QLatin1String("url")).toString());
+    const double delay = refresh.value(QLatin1String("delay")).toDouble(-1);
+    if (refresh.isEmpty() || delay < 0 || delay > kRefreshRedirectSeconds || m_refreshHops >= kMaxRefreshHops
+        || !target.isValid() || (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https"))
+        || target.adjusted(QUrl::RemoveFragment) == QUrl(m_result.finalUrl).adjusted(QUrl::RemoveFragment))
+        return false;
+    // Loaded at once, within what is left of the site's time.
+    ++m_refreshHops;
+    m_guard.stop();
+    m_result.httpStatus.reset();
+    m_phase = Phase::Loading;
+    m_started = false;
+    m_atRest = false;
+    m_deadline.start(int(qMax<qint64>(1, m_options.timeoutMs - m_clock.elapsed())));
+    m_loadCalledAt = QDateTime::currentMSecsSinceEpoch();
+    m_page->load(target);
+    return true;
 }
 
 void SiteProbe::finishFailed(const LoadOutcome &outcome)

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 
+class QJsonObject;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QWebEngineLoadingInfo;
@@ -65,6 +66,7 @@ private:
     void fetchStatus();
     void readPage();
     void pageRead(const QVariant &facts);
+    bool followRefresh(const QJsonObject &refresh);
     void finishFailed(const LoadOutcome &outcome);
     void finishLoaded();
     void finish();
@@ -76,6 +78,7 @@ private:
     bool m_started = false; // our load has started on the page
     bool m_atRest = false;
     qint64 m_loadCalledAt = 0; // ms since the epoch
+    int m_refreshHops = 0;
     QPointer<QNetworkReply> m_statusReply;
     Phase m_phase = Phase::Idle;
     QTimer m_deadline;  // the main document's deadline
