@@ -119,6 +119,8 @@ public:
     // dialog shows the progress (null when no check was started).
     void CheckAllSites();
     CheckSitesDialog *siteCheckDialog() const;
+    // Each site's time limit in the check (30 s unless set).
+    void setSiteCheckTimeoutMs(int ms) { m_siteCheckTimeoutMs = ms; }
     // The site list's context-menu commands on row `row`.
     void MarkSite(int row, const QString &mark);
     void EditSiteNote(int row);
@@ -160,6 +162,7 @@ private:
     LedgerRecorder *m_recorder = nullptr;
     QPointer<LedgerReportWindow> m_report;
     QPointer<CheckSitesDialog> m_siteCheck;
+    int m_siteCheckTimeoutMs = 30000;
     FeedInfo FeedInfo_;
     QList<SiteEntry> m_sites;
     QHash<QString, QAction *> m_actions;

@@ -143,6 +143,7 @@ void TfrmBrwMain::CheckAllSites()
     }
     // The ledger tells the site list of every result (icons and tool tips).
     m_siteCheck = new CheckSitesDialog(addresses, FeedInfo_, m_ledger, this);
+    m_siteCheck->setTimeoutMs(m_siteCheckTimeoutMs);
     m_siteCheck->start();
 }
 

@@ -337,7 +337,7 @@ private slots:
         // site before. The document arrived but a script of it never does:
         // the page is checked as it stands.
         const QStringList sites{site("/plain"), site("/never"), site("/stalled")};
-        const Finished finished = run({writeList("slow.dat", sites), "--timeout", "3", "--jobs", "1"});
+        const Finished finished = run({writeList("slow.dat", sites), "--timeout", "8", "--jobs", "1"});
         QCOMPARE(finished.exitCode, 0);
         const QHash<QString, QJsonObject> byUrl = sitesByUrl(json(finished));
         const QJsonObject never = byUrl.value(site("/never"));

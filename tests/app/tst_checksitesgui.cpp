@@ -151,6 +151,8 @@ private slots:
     {
         TfrmBrwMain *window = windowWithSites({site("/ready"), site("/never"), site("/plain")});
         QVERIFY(window);
+        // The page that never answers holds the check until Cancel.
+        window->setSiteCheckTimeoutMs(600000);
         // The user's cookie, set in a tab before the check.
         window->OpenUrl(site("/user-cookie"));
         QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsFor("/user-cookie").size(), 1, 30000);
