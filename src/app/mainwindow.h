@@ -43,6 +43,7 @@ class TUpdateForm;
 class PingForm;
 class PingListUpdate;
 class TCoolBar;
+class CheckSitesDialog;
 class Ledger;
 class LedgerRecorder;
 class LedgerReportWindow;
@@ -127,6 +128,12 @@ public:
     QString NextSiteToDo();
     // "Submission" > "Submission report...", filtered by `state` when given.
     LedgerReportWindow *ShowSubmissionReport(const QString &state = QString());
+    // "Check all sites...": checks the site list in the background; the
+    // dialog shows the progress (null when no check was started).
+    void CheckAllSites();
+    CheckSitesDialog *siteCheckDialog() const;
+    // Each site's time limit in the check (30 s unless set).
+    void setSiteCheckTimeoutMs(int ms) { m_siteCheckTimeoutMs = ms; }
     // The site list's context-menu commands on row `row`.
     void MarkSite(int row, const QString &mark);
     void EditSiteNote(int row);
@@ -168,6 +175,8 @@ private:
     LedgerRecorder *m_recorder = nullptr;
     AppSchemeHandler *m_appScheme = nullptr;
     QPointer<LedgerReportWindow> m_report;
+    QPointer<CheckSitesDialog> m_siteCheck;
+    int m_siteCheckTimeoutMs = 30000;
     FeedInfo FeedInfo_;
     QList<SiteEntry> m_sites;
     QHash<QString, QAction *> m_actions;

@@ -7,6 +7,7 @@
 #include "submit/ping/pingservers.h"
 
 #include "app/about/aboutform.h"
+#include "app/checksitesdialog.h"
 #include "app/actions.h"
 #include "app/about/caption.h"
 #include "core/appinfo.h"
@@ -153,4 +154,30 @@ void TfrmBrwMain::UpdatePingServers()
     if (!m_pingListUpdate)
         m_pingListUpdate = new PingListUpdate(this);
     m_pingListUpdate->start(url, QDir::current().filePath(PingServersFileName));
+}
+
+void TfrmBrwMain::CheckAllSites()
+{
+    // One check at a time: asking again shows the one running.
+    if (m_siteCheck && m_siteCheck->isRunning()) {
+        m_siteCheck->show();
+        m_siteCheck->raise();
+        m_siteCheck->activateWindow();
+        return;
+    }
+    delete m_siteCheck;
+    QStringList addresses;
+    for (const SiteEntry &entry : std::as_const(m_sites)) {
+        if (!entry.caption.isEmpty())
+            addresses.append(entry.caption);
+    }
+    // The ledger tells the site list of every result (icons and tool tips).
+    m_siteCheck = new CheckSitesDialog(addresses, FeedInfo_, m_ledger, this);
+    m_siteCheck->setTimeoutMs(m_siteCheckTimeoutMs);
+    m_siteCheck->start();
+}
+
+CheckSitesDialog *TfrmBrwMain::siteCheckDialog() const
+{
+    return m_siteCheck;
 }
