@@ -24,6 +24,7 @@
 #include "submit/ping/ledgerpinghistory.h"
 #include "submit/ping/pingform.h"
 #include "submit/ping/pingservers.h"
+#include "submit/smartmatcher.h"
 #include "ui/page95control.h"
 #include "browser/favoritesmenu.h"
 #include "submit/update/pinglistupdate.h"
@@ -117,6 +118,10 @@ void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunEr
     // nowhere else.
     context.userName = [edit = QPointer<QLineEdit>(Edit1)] { return edit ? edit->text() : QString(); };
     context.password = [edit = QPointer<QLineEdit>(Edit2)] { return edit ? edit->text() : QString(); };
+    // With the name-keyword rules the fill bar says how many fields the smart
+    // matcher would have filled otherwise.
+    if (mode.isEmpty() && !context.feed.SmartFill)
+        context.smartWouldDiffer = SmartWouldDiffer;
     ProcessWebPage(browser->Document(), mode, context, this,
                    [this, errors, mode, target = QPointer<TzkEmbeddedWb>(browser)](const PageRunResult &run) {
         if (m_recorder && target)
