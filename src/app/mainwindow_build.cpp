@@ -202,6 +202,9 @@ void TfrmBrwMain::createMenus()
     auto *submit = mnuSubmission->addAction(QStringLiteral("Submit form"));
     submit->setObjectName(QStringLiteral("mnuSubmitForm"));
     connect(submit, &QAction::triggered, action(QStringLiteral("ToolButton9")), &QAction::trigger);
+    auto *undoFill = mnuSubmission->addAction(QStringLiteral("Undo fill"));
+    undoFill->setObjectName(QStringLiteral("mnuUndoFill"));
+    connect(undoFill, &QAction::triggered, this, &TfrmBrwMain::UndoFillClick);
 
     popFavorite = new QMenu(QStringLiteral("Favorities"), this);
     popFavorite->setObjectName(QStringLiteral("popFavorite"));

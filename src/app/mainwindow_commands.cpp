@@ -4,6 +4,7 @@
 
 #include "app/about/aboutform.h"
 #include "app/actions.h"
+#include "app/fillsession.h"
 #include "app/about/caption.h"
 #include "core/appinfo.h"
 #include "core/apppaths.h"
@@ -81,7 +82,13 @@ TzkWebTabSheet *TfrmBrwMain::currentTab() const
 void TfrmBrwMain::ToolButton7Click()
 {
     if (TzkWebTabSheet *tab = m_tabs->currentTab())
-        ProcessPage(tab->WebBrowser(), QString(), RunErrors::Drop);
+        ProcessPage(tab->WebBrowser(), QStringLiteral("fill"), RunErrors::Drop);
+}
+
+void TfrmBrwMain::UndoFillClick()
+{
+    if (FillSession *session = FillSession::of(m_tabs->currentTab()))
+        session->undo();
 }
 
 void TfrmBrwMain::ToolButton9Click()
@@ -96,7 +103,8 @@ void TfrmBrwMain::Button1Click()
         ProcessPage(tab->WebBrowser(), QStringLiteral("login"), RunErrors::Report);
 }
 
-void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunErrors errors)
+void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunErrors errors,
+                              bool submitDespiteEmptyCaptcha)
 {
     if (!browser)
         return;
@@ -106,11 +114,25 @@ void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunEr
     // nowhere else.
     context.userName = [edit = QPointer<QLineEdit>(Edit1)] { return edit ? edit->text() : QString(); };
     context.password = [edit = QPointer<QLineEdit>(Edit2)] { return edit ? edit->text() : QString(); };
-    ProcessWebPage(browser->Document(), mode, context, this, [errors](const PageRunResult &run) {
+    context.submitDespiteEmptyCaptcha = submitDespiteEmptyCaptcha;
+    // "fill" is Fill Forms (the user asked); "" the fill on page load.
+    const bool userAsked = !mode.isEmpty();
+    const QString routine = mode == QLatin1String("fill") ? QString() : mode;
+    QPointer<TzkEmbeddedWb> guard(browser);
+    ProcessWebPage(browser->Document(), routine, context, this,
+                   [this, guard, routine, userAsked, errors](const PageRunResult &run) {
         for (const QString &message : run.process.messages)
             messages().inform(message);
         if (run.process.error && errors == RunErrors::Report)
             reportError(*run.process.error);
+        if (routine == QLatin1String("submit")) {
+            // No keeps the page as it is.
+            if (run.process.captchaEmpty && guard && messages().confirm(emptyCaptchaQuestion()))
+                ProcessPage(guard, routine, errors, true);
+            return;
+        }
+        if (guard && guard->Sheet())
+            FillSession::of(guard->Sheet())->showFill(run, userAsked, true);
     });
 }
 
