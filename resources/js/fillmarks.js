@@ -23,6 +23,9 @@ var varembraFillMarks = (typeof varembraFillMarks === 'object' && varembraFillMa
     var addListener = EventTarget.prototype.addEventListener;
     var removeListener = EventTarget.prototype.removeEventListener;
     var focusElement = HTMLElement.prototype.focus;
+    var removeAttribute = Element.prototype.removeAttribute;
+    var getAttribute = Element.prototype.getAttribute;
+    var hasAttribute = Element.prototype.hasAttribute;
     var OUTLINE = '2px solid #2f7de1';
 
     var marks = [];
@@ -52,8 +55,13 @@ var varembraFillMarks = (typeof varembraFillMarks === 'object' && varembraFillMa
             style.setProperty('outline', mark.outline, mark.priority);
         else
             style.removeProperty('outline');
-        if (!mark.hadStyle && !style.length)
-            mark.el.removeAttribute('style');
+        if (!mark.hadStyle && !style.length) {
+            // WORKAROUND: the engine writes the style attribute back from
+            // the changed style lazily, and would bring it back (empty)
+            // after its removal unless it is read first.
+            getAttribute.call(mark.el, 'style');
+            removeAttribute.call(mark.el, 'style');
+        }
         removeListener.call(mark.el, 'input', mark.listener, true);
         removeListener.call(mark.el, 'change', mark.listener, true);
     }
@@ -79,7 +87,7 @@ var varembraFillMarks = (typeof varembraFillMarks === 'object' && varembraFillMa
                 continue;
             var entry = {
                 el: el,
-                hadStyle: el.hasAttribute('style'),
+                hadStyle: hasAttribute.call(el, 'style'),
                 outline: el.style.getPropertyValue('outline'),
                 priority: el.style.getPropertyPriority('outline')
             };
@@ -88,10 +96,11 @@ var varembraFillMarks = (typeof varembraFillMarks === 'object' && varembraFillMa
                 return function (event) {
                     if (!event.isTrusted)
                         return;
-                    unmark(m);
                     var at = marks.indexOf(m);
-                    if (at >= 0)
-                        marks.splice(at, 1);
+                    if (at < 0)
+                        return;
+                    marks.splice(at, 1);
+                    unmark(m);
                 };
             })(entry);
             el.style.setProperty('outline', OUTLINE, 'important');
