@@ -41,24 +41,51 @@ void FillSession::end()
     m_report = FillReport();
 }
 
+void FillSession::watch(QWebEnginePage *page)
+{
+    if (page == m_page)
+        return;
+    disconnect(m_pageWatch);
+    m_page = page;
+    if (page)
+        m_pageWatch = connect(page, &QWebEnginePage::loadStarted, this, &FillSession::pageLoadStarted);
+}
+
+void FillSession::pageLoadStarted()
+{
+    // A new page in the tab ends the fill: its fields are gone. The answer
+    // to a login keeps the login's bar, but nothing is left to undo.
+    if (m_keepOverNextLoad) {
+        m_keepOverNextLoad = false;
+        m_undo.clear();
+        return;
+    }
+    end();
+}
+
+void FillSession::runStarting(bool login)
+{
+    if (!m_tab || !m_tab->WebBrowser())
+        return;
+    watch(m_tab->WebBrowser()->Document());
+    m_keepOverNextLoad = login;
+}
+
 void FillSession::showFill(const PageRunResult &run, bool userAsked, bool offerSmart)
 {
     if (!m_tab || !m_tab->WebBrowser())
         return;
-    QWebEnginePage *current = m_tab->WebBrowser()->Document();
-    if (current != m_page) {
-        disconnect(m_pageWatch);
-        m_page = current;
-        // A new page in the tab ends the fill: its fields are gone.
-        if (current)
-            m_pageWatch = connect(current, &QWebEnginePage::loadStarted, this, [this] { end(); });
-    }
+    const bool answerLoading = m_keepOverNextLoad == false && !run.clicks.isEmpty();
+    if (run.clicks.isEmpty())
+        m_keepOverNextLoad = false;
+    watch(m_tab->WebBrowser()->Document());
     const FillReport &report = run.process.fill;
     const bool somethingToSay = report.changedAnything() || !report.skippedInvisible.isEmpty() || report.captcha;
     if (!userAsked && !somethingToSay)
         return;
     m_report = report;
-    m_undo = run.undo;
+    // A login whose answer page has begun to load has nothing to undo.
+    m_undo = answerLoading ? QList<DocumentOp>() : run.undo;
     m_tab->fillBar()->showReport(fillSummaryText(report), fillDetailsText(report),
                                  offerSmart && report.smartWouldDiffer > 0);
     fillmarks::mark(m_page, report);

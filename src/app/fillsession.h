@@ -22,6 +22,10 @@ public:
     // The session of `tab`, made on first use.
     static FillSession *of(TzkWebTabSheet *tab);
 
+    // Before a fill or login run on the tab's page. A login's click loads
+    // the answer page: its bar stays there (without the undo) until the
+    // next page.
+    void runStarting(bool login);
     // After a fill of the tab's page (`userAsked`: Fill Forms or Login; the
     // automatic fill shows the bar only when it has something to say).
     // `offerSmart`: the bar offers "Use smart filling" when the smart
@@ -40,10 +44,13 @@ private:
     explicit FillSession(TzkWebTabSheet *tab);
     QWebEnginePage *page() const;
     void end();
+    void watch(QWebEnginePage *page);
+    void pageLoadStarted();
 
     QPointer<TzkWebTabSheet> m_tab;
     QPointer<QWebEnginePage> m_page; // the page the fill was made on
     QMetaObject::Connection m_pageWatch;
+    bool m_keepOverNextLoad = false; // a login's answer page keeps the bar
     FillReport m_report;
     QList<DocumentOp> m_undo;
 };

@@ -119,6 +119,8 @@ void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunEr
     const bool userAsked = !mode.isEmpty();
     const QString routine = mode == QLatin1String("fill") ? QString() : mode;
     QPointer<TzkEmbeddedWb> guard(browser);
+    if (routine != QLatin1String("submit") && browser->Sheet())
+        FillSession::of(browser->Sheet())->runStarting(routine == QLatin1String("login"));
     ProcessWebPage(browser->Document(), routine, context, this,
                    [this, guard, routine, userAsked, errors](const PageRunResult &run) {
         for (const QString &message : run.process.messages)

@@ -20,7 +20,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -44,6 +46,11 @@ const QByteArray kCaptchaForm =
     "<html><body><p>Add your feed to the directory</p><form action=\"/add\" method=\"post\">"
     "<input name=\"rss_url\"><p><img src=\"/captcha.php\" alt=\"\"> Type the letters: "
     "<input name=\"captcha_code\"></p><input type=\"submit\" name=\"send\" value=\"Add\"></form></body></html>";
+
+const QByteArray kLoginForm =
+    "<html><body><p>Members sign in here</p><form action=\"/login\" method=\"post\">"
+    "<input name=\"username\" style=\"position:absolute;left:-5000px\"><input name=\"username\">"
+    "<input type=\"password\" name=\"pass\"><input type=\"submit\" value=\"Sign in\"></form></body></html>";
 
 const QByteArray kNoFields = "<html><body><p>Read our directory</p><form><input type=\"search\" name=\"q\">"
                              "</form></body></html>";
@@ -107,6 +114,7 @@ private slots:
         m_server.setPage("/traps", kTrapForm);
         m_server.setPage("/captcha", kCaptchaForm);
         m_server.setPage("/nofields", kNoFields);
+        m_server.setPage("/login-page", kLoginForm);
         m_server.setPage("/other", "<html><body><p>Another page</p></body></html>");
         m_server.setHandler([](const HttpRequest &request, HttpResponse &response) {
             if (request.method != "POST")
@@ -126,7 +134,8 @@ private slots:
                   "[RSS]\r\nCategory=News\r\nURL=" + kFeedUrl.toUtf8() + "\r\nEMail=me@example.org\r\n");
         writeFile(m_dir.filePath("rsssites.dat"),
                   "1\r\n" + m_server.url("/traps").toEncoded() + "\r\n" + m_server.url("/captcha").toEncoded()
-                      + "\r\n" + m_server.url("/nofields").toEncoded() + "\r\n");
+                      + "\r\n" + m_server.url("/nofields").toEncoded() + "\r\n"
+                      + m_server.url("/login-page").toEncoded() + "\r\n");
         m_server.clearRequests();
         setRunningFlag(true);
         m_messages = std::make_unique<RecordingMessages>();
@@ -245,6 +254,27 @@ private slots:
         QCOMPARE(bar()->summaryText(), QString("Filled no fields."));
         QVERIFY(!bar()->smartOffered());
         QVERIFY(m_messages->all.isEmpty());
+    }
+
+    void loginShowsTheBarWithoutThePassword()
+    {
+        chooseSite(3);
+        QTRY_COMPARE_WITH_TIMEOUT(js("document.readyState + document.forms.length"), QString("complete1"), 20000);
+        m_window->findChild<QWidget *>("pcFavorite")->findChild<QLineEdit *>("Edit1")->setText("alice");
+        m_window->findChild<QWidget *>("pcFavorite")->findChild<QLineEdit *>("Edit2")->setText("Sesame-7781");
+        m_window->findChild<QPushButton *>("Button1")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requestsFor("/login").size(), 1, 20000);
+        const QUrlQuery form(QString::fromUtf8(m_server.requestsFor("/login").first().body));
+        QCOMPARE(form.allQueryItemValues("username"), QStringList({"", "alice"}));
+        // The login's bar stays on the answer page, without the password.
+        QTRY_COMPARE_WITH_TIMEOUT(js("document.body.innerText"), QString("Received, thank you"), 20000);
+        QTRY_VERIFY(barShown());
+        QCOMPARE(bar()->summaryText(), QString("Filled 2 fields; left 1 hidden field alone."));
+        QVERIFY(bar()->detailsText().contains(QLatin1String("pass: (password), because of a password field")));
+        QVERIFY(!bar()->detailsText().contains(QLatin1String("Sesame")));
+        // The next page ends it.
+        m_window->currentTab()->Navigate(m_server.url("/other").toString());
+        QTRY_VERIFY_WITH_TIMEOUT(!barShown(), 20000);
     }
 
     void captchaFieldGetsTheFocusAndSubmitAsks()
