@@ -209,6 +209,9 @@ void TfrmBrwMain::createMenus()
     auto *check = mnuSubmission->addAction(QStringLiteral("Check all sites..."));
     check->setObjectName(QStringLiteral("actCheckSites"));
     connect(check, &QAction::triggered, this, &TfrmBrwMain::CheckAllSites);
+    auto *undoFill = mnuSubmission->addAction(QStringLiteral("Undo fill"));
+    undoFill->setObjectName(QStringLiteral("mnuUndoFill"));
+    connect(undoFill, &QAction::triggered, this, &TfrmBrwMain::UndoFillClick);
 
     popFavorite = new QMenu(QStringLiteral("Favorities"), this);
     popFavorite->setObjectName(QStringLiteral("popFavorite"));
