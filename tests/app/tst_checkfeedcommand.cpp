@@ -19,6 +19,7 @@ private slots:
     void badArguments_data();
     void badArguments();
     void timeoutOption();
+    void unreachable();
 
 private:
     ScratchProgram m_program;
