@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class FillBar;
 class QLabel;
 class QProgressBar;
 class TabHost;
@@ -35,6 +36,10 @@ public:
     // The tab page hosting this control; none until its first navigation.
     TzkWebTabSheet *Sheet() const { return m_sheet; }
     void setSheet(TzkWebTabSheet *sheet) { m_sheet = sheet; }
+    // The directory site this control works for, for its whole life (empty:
+    // none given; its pop-ups inherit it).
+    QString WorkSite() const { return m_workSite; }
+    void setWorkSite(const QString &site) { m_workSite = site; }
 
 private:
     void onBeforeNavigate2(const QUrl &url, bool isMainFrame, bool *cancel);
@@ -43,6 +48,7 @@ private:
 
     TabHost &m_host;
     QPointer<TzkWebTabSheet> m_sheet;
+    QString m_workSite;
 };
 
 class TzkWebTabSheet : public QWidget
@@ -55,6 +61,8 @@ public:
 
     TzkEmbeddedWb *WebBrowser() const { return m_webBrowser; }
     QLabel *StatusPanel() const { return m_statusPanel; }
+    // The fill bar above the page (hidden until a fill shows it).
+    FillBar *fillBar() const { return m_fillBar; }
     QProgressBar *ProgressBar() const { return m_progressBar; }
     bool CanGoBack() const { return m_canGoBack; }
     bool CanGoForward() const { return m_canGoForward; }
@@ -93,6 +101,7 @@ private:
     QPointer<TPage95Control> m_pc;
     TabHost &m_host;
     TzkEmbeddedWb *m_webBrowser = nullptr;
+    FillBar *m_fillBar;
     QLabel *m_statusPanel;
     QProgressBar *m_progressBar;
     bool m_canGoBack = false;
