@@ -1,6 +1,7 @@
 #include "submit/dispatcher.h"
 
 #include "submit/formfiller.h"
+#include "submit/smartmatcher.h"
 #include "submit/loginfiller.h"
 #include "submit/pagetext.h"
 #include "submit/submitfinder.h"
@@ -18,6 +19,14 @@ constexpr int kFramesetTextLength = 3;
 QString readText(const std::function<QString()> &source)
 {
     return source ? source() : QString();
+}
+
+void runSmart(PageDocument &document, const QString &mode, const ProcessContext &context, FillLog &log)
+{
+    const QList<SmartDecision> plan = mode == QLatin1String("login")
+        ? PlanSmartLogin(document, readText(context.userName), readText(context.password))
+        : PlanSmartFill(document, context.feed);
+    ApplySmartPlan(document, plan, &log);
 }
 
 // The captcha's text field of the document when it is empty, else nullptr.
@@ -115,7 +124,9 @@ void runRoutine(PageDocument &document, QList<int> path, const QString &mode,
         return;
     }
     FillLog log(result.fill, std::move(path));
-    if (mode == QLatin1String("login")) {
+    if (context.feed.SmartFill) {
+        runSmart(document, mode, context, log);
+    } else if (mode == QLatin1String("login")) {
         FillLoginFields(document, readText(context.userName), readText(context.password), &log);
     } else {
         if (context.smartWouldDiffer)

@@ -22,6 +22,8 @@
 
 struct ProcessContext
 {
+    // Also says which rules fill and log in: feed.SmartFill chooses the
+    // smart matcher over the name-keyword rules.
     FeedInfo feed;
     // Read anew for each login call, as the side panel's edits hold them then.
     std::function<QString()> userName;

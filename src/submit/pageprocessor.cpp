@@ -168,9 +168,11 @@ void ProcessWebPage(QWebEnginePage *page, const QString &mode, const ProcessCont
     }
     auto state = std::make_shared<RunState>();
     QPointer<QWebEnginePage> guard(page);
-    // The labels are read only for whoever decides by them.
-    const PageAutomation::Texts texts = context.smartWouldDiffer ? PageAutomation::Texts::Read
-                                                                 : PageAutomation::Texts::Skip;
+    // The labels are read only for whoever decides by them: the smart
+    // matcher's fill and login, and the count of what it would do otherwise.
+    const bool smartRun = context.feed.SmartFill && mode != QLatin1String("submit");
+    const PageAutomation::Texts texts = smartRun || context.smartWouldDiffer ? PageAutomation::Texts::Read
+                                                                             : PageAutomation::Texts::Skip;
     QPointer<QObject> receiverGuard(target);
     PageAutomation::run(
         page,

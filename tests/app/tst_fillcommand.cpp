@@ -162,6 +162,15 @@ private slots:
         slowAnswer.body = "<html><body>Thank you</body></html>";
         m_server.setResponse("/add", slowAnswer);
         m_server.setPage("/signin", "<html><body>Welcome</body></html>");
+        m_server.setPage("/smart", "<html><body><p>Suggest a feed</p><form action=\"/add\" method=\"post\">"
+                                   "<input name=\"feedUrl\"><input name=\"homepage\"><input name=\"feed_title\">"
+                                   "<textarea name=\"summary\"></textarea><input name=\"tags\">"
+                                   "<input name=\"owner\"><input name=\"contact_email\"><input name=\"curl_proxy\">"
+                                   "<input type=\"checkbox\" name=\"allow_invalid_certificates\">"
+                                   "<input type=\"checkbox\" name=\"agree_terms\">"
+                                   "<select name=\"category\"><option value=\"\">Pick one</option>"
+                                   "<option value=\"7\">Science &amp; Nature</option><option value=\"8\">News</option>"
+                                   "</select></form></body></html>");
     }
     void init() { m_server.clearRequests(); }
 
@@ -175,6 +184,8 @@ private slots:
         QTest::newRow("zero timeout") << QStringList{"http://127.0.0.1/", "--timeout", "0"};
         QTest::newRow("timeout not a number") << QStringList{"http://127.0.0.1/", "--timeout", "soon"};
         QTest::newRow("two URLs") << QStringList{"http://127.0.0.1/a", "http://127.0.0.1/b"};
+        QTest::newRow("smart with a value") << QStringList{"http://127.0.0.1/", "--smart=yes"};
+        QTest::newRow("owner without value") << QStringList{"http://127.0.0.1/", "--owner"};
     }
     void badArguments()
     {
@@ -238,6 +249,37 @@ private slots:
         QCOMPARE(byName["agree"].value("checked").toBool(), true);
         // Filling sends nothing.
         QVERIFY(m_server.requestsFor("/add").isEmpty());
+    }
+
+    // Each feed option replaces its field; --smart fills by the smart matcher
+    // (here from the fields' names), the stored file choosing the other rules.
+    void smartOptionsReplaceTheFeedInformation()
+    {
+        const Finished finished = run({m_server.url("/smart").toString(), "--smart", "--title", "Ada's \"Notes\"",
+                                       "--site-url", "http://ada.example/", "--description=Weekly notes",
+                                       "--tags", "science, notes", "--owner", "Ada Wren", "--category", "Science",
+                                       "--feed-url", "http://ada.example/feed.xml"});
+        QCOMPARE(finished.exitCode, 0);
+        const auto byName = elementsByName(report(finished));
+        QCOMPARE(byName["feedUrl"].value("value").toString(), QString("http://ada.example/feed.xml"));
+        QCOMPARE(byName["homepage"].value("value").toString(), QString("http://ada.example/"));
+        QCOMPARE(byName["feed_title"].value("value").toString(), QString("Ada's \"Notes\""));
+        QCOMPARE(byName["summary"].value("value").toString(), QString("Weekly notes"));
+        QCOMPARE(byName["tags"].value("value").toString(), QString("science, notes"));
+        QCOMPARE(byName["owner"].value("value").toString(), QString("Ada Wren"));
+        QCOMPARE(byName["contact_email"].value("value").toString(), QString("stored@example.org"));
+        QCOMPARE(byName["curl_proxy"].value("value").toString(), QString());
+        QCOMPARE(byName["allow_invalid_certificates"].value("checked").toBool(), false);
+        QCOMPARE(byName["agree_terms"].value("checked").toBool(), true);
+        QCOMPARE(byName["category"].value("value").toString(), QString("7"));
+
+        // Without --smart the stored choice (the name-keyword rules) holds.
+        const Finished keywords = run({m_server.url("/smart").toString(), "--title", "Ignored"});
+        QCOMPARE(keywords.exitCode, 0);
+        const auto byNameKeywords = elementsByName(report(keywords));
+        QCOMPARE(byNameKeywords["curl_proxy"].value("value").toString(), QString("http://stored.example/feed.xml"));
+        QCOMPARE(byNameKeywords["feed_title"].value("value").toString(), QString());
+        QCOMPARE(byNameKeywords["allow_invalid_certificates"].value("checked").toBool(), true);
     }
 
     void submitWaitsForTheFormsAnswer()

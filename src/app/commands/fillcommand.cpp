@@ -5,6 +5,7 @@
 #include "browser/webengineenv.h"
 #include "browser/webprofile.h"
 #include "submit/setupunit.h"
+#include "submit/smartmatcher.h"
 
 #include <QApplication>
 #include <QDir>
@@ -113,7 +114,9 @@ QString fillUsage()
 {
     return QStringLiteral(
         "Usage: rss-submitter fill URL [--mode fill|login|submit] [--user TEXT] [--password TEXT]\n"
-        "                         [--category TEXT] [--feed-url TEXT] [--email TEXT] [--timeout SECONDS]\n"
+        "                         [--category TEXT] [--feed-url TEXT] [--email TEXT] [--title TEXT]\n"
+        "                         [--site-url TEXT] [--description TEXT] [--tags TEXT] [--owner TEXT]\n"
+        "                         [--smart] [--timeout SECONDS]\n"
         "Loads URL without a window, fills it as a tab would be filled, then logs in or submits\n"
         "(--mode), and prints the page's fields as JSON. Exit codes: 0 done, 1 the login or submit\n"
         "run failed, 2 bad arguments, 3 the page failed to load or timed out.\n");
@@ -146,6 +149,14 @@ ParsedFillArguments parseFillArguments(const QStringList &arguments, const QStri
             name = argument.left(equals);
             value = argument.mid(equals + 1);
         }
+        if (name == QLatin1String("--smart")) {
+            if (value) {
+                parsed.error = QStringLiteral("Option --smart takes no value.");
+                return parsed;
+            }
+            options.smart = true;
+            continue;
+        }
         std::optional<QString> *target = nullptr;
         if (name == QLatin1String("--user"))
             target = &options.user;
@@ -157,6 +168,16 @@ ParsedFillArguments parseFillArguments(const QStringList &arguments, const QStri
             target = &options.feedUrl;
         else if (name == QLatin1String("--email"))
             target = &options.email;
+        else if (name == QLatin1String("--title"))
+            target = &options.title;
+        else if (name == QLatin1String("--site-url"))
+            target = &options.siteUrl;
+        else if (name == QLatin1String("--description"))
+            target = &options.description;
+        else if (name == QLatin1String("--tags"))
+            target = &options.tags;
+        else if (name == QLatin1String("--owner"))
+            target = &options.owner;
         else if (name != QLatin1String("--mode") && name != QLatin1String("--timeout")) {
             parsed.error = QStringLiteral("Unknown option %1.").arg(name);
             return parsed;
@@ -208,6 +229,18 @@ FeedInfo fillFeedInfo(const FeedInfo &stored, const FillOptions &options)
         feed.Url = *options.feedUrl;
     if (options.email)
         feed.EMail = *options.email;
+    if (options.title)
+        feed.Title = *options.title;
+    if (options.siteUrl)
+        feed.SiteUrl = *options.siteUrl;
+    if (options.description)
+        feed.Description = *options.description;
+    if (options.tags)
+        feed.Tags = *options.tags;
+    if (options.owner)
+        feed.Owner = *options.owner;
+    if (options.smart)
+        feed.SmartFill = true;
     return feed;
 }
 
@@ -410,8 +443,13 @@ void FillCommand::runFill()
     m_phase = Phase::Running;
     m_deadline.start(m_options.timeoutMs);
     const bool last = m_options.mode == QLatin1String("fill");
+    ProcessContext fillContext = context();
+    // With the name-keyword rules the report says how many fields the smart
+    // matcher would have filled otherwise.
+    if (!fillContext.feed.SmartFill)
+        fillContext.smartWouldDiffer = SmartWouldDiffer;
     ProcessWebPage(
-        m_page, QString(), context(), this,
+        m_page, QString(), fillContext, this,
         [this, last](const PageRunResult &run) {
             m_messages += run.process.messages;
             if (last)

@@ -39,6 +39,12 @@ struct FillOptions
     std::optional<QString> category;
     std::optional<QString> feedUrl;
     std::optional<QString> email;
+    std::optional<QString> title;
+    std::optional<QString> siteUrl;
+    std::optional<QString> description;
+    std::optional<QString> tags;
+    std::optional<QString> owner;
+    bool smart = false; // --smart: the smart matcher whatever rssetup.ini chooses
     int timeoutMs = 30000;
 };
 
