@@ -202,6 +202,13 @@ void TfrmBrwMain::createMenus()
     auto *submit = mnuSubmission->addAction(QStringLiteral("Submit form"));
     submit->setObjectName(QStringLiteral("mnuSubmitForm"));
     connect(submit, &QAction::triggered, action(QStringLiteral("ToolButton9")), &QAction::trigger);
+    mnuSubmission->addSeparator();
+    auto *ping = mnuSubmission->addAction(QStringLiteral("Ping update services..."));
+    ping->setObjectName(QStringLiteral("mnuPingServices"));
+    connect(ping, &QAction::triggered, this, &TfrmBrwMain::PingServices1Click);
+    auto *check = mnuSubmission->addAction(QStringLiteral("Check all sites..."));
+    check->setObjectName(QStringLiteral("actCheckSites"));
+    connect(check, &QAction::triggered, this, &TfrmBrwMain::CheckAllSites);
     auto *undoFill = mnuSubmission->addAction(QStringLiteral("Undo fill"));
     undoFill->setObjectName(QStringLiteral("mnuUndoFill"));
     connect(undoFill, &QAction::triggered, this, &TfrmBrwMain::UndoFillClick);
@@ -219,7 +226,10 @@ void TfrmBrwMain::createMenus()
     connect(homePage, &QAction::triggered, this, [this] { m_links.openHomePage(); });
     auto *update = mnuHelp->addAction(QStringLiteral("Update RSS sites"));
     update->setObjectName(QStringLiteral("mnuUpdate"));
-    connect(update, &QAction::triggered, this, [this] { m_update->open(); });
+    connect(update, &QAction::triggered, this, [this] {
+        m_update->open();
+        UpdatePingServers();
+    });
     mnuHelp->addSeparator();
     auto *about = mnuHelp->addAction(QStringLiteral("About..."));
     about->setObjectName(QStringLiteral("mnuAbout"));

@@ -2,7 +2,12 @@
 // form, Login, and the page run behind them.
 #include "app/mainwindow.h"
 
+#include "submit/ping/ledgerpinghistory.h"
+#include "submit/ping/pingform.h"
+#include "submit/ping/pingservers.h"
+
 #include "app/about/aboutform.h"
+#include "app/checksitesdialog.h"
 #include "app/actions.h"
 #include "app/fillsession.h"
 #include "app/about/caption.h"
@@ -12,13 +17,18 @@
 #include "app/openargument.h"
 #include "core/runningflag.h"
 #include "app/singleinstance.h"
+#include "app/ledgerrecorder.h"
 #include "browser/tabmanager.h"
 #include "browser/zktabsheet.h"
 #include "submit/dragsource.h"
 #include "submit/pageprocessor.h"
+#include "submit/ping/ledgerpinghistory.h"
+#include "submit/ping/pingform.h"
+#include "submit/ping/pingservers.h"
 #include "submit/smartmatcher.h"
 #include "ui/page95control.h"
 #include "browser/favoritesmenu.h"
+#include "submit/update/pinglistupdate.h"
 #include "submit/update/sitelistupdate.h"
 #include "submit/update/updateform.h"
 #include "core/apperror.h"
@@ -60,6 +70,7 @@ void TfrmBrwMain::LoadSiteList()
         SiteListBox->addItem(entry.caption);
         ListBox1->addItem(entry.address);
     }
+    refreshSiteRows();
 }
 
 void TfrmBrwMain::SiteListBoxClick()
@@ -67,7 +78,7 @@ void TfrmBrwMain::SiteListBoxClick()
     const int row = SiteListBox->currentRow();
     if (row < 0 || row >= m_sites.size())
         return;
-    OpenUrl(m_sites[row].address);
+    OpenSite(m_sites[row].caption);
 }
 
 void TfrmBrwMain::OpenUrl(const QString &address)
@@ -128,6 +139,8 @@ void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunEr
         FillSession::of(browser->Sheet())->runStarting(routine == QLatin1String("login"));
     ProcessWebPage(browser->Document(), routine, context, this,
                    [this, guard, routine, userAsked, errors](const PageRunResult &run) {
+        if (m_recorder && guard)
+            m_recorder->pageRun(guard, routine, run);
         for (const QString &message : run.process.messages)
             messages().inform(message);
         if (run.process.error && errors == RunErrors::Report)
@@ -178,4 +191,52 @@ void TfrmBrwMain::EditSoftwareinformations1Click()
 {
     if (m_setupForm)
         m_setupForm->exec();
+}
+
+void TfrmBrwMain::PingServices1Click()
+{
+    if (!m_ping) {
+        m_pingHistory = std::make_unique<UserLedgerPingHistory>();
+        // pingservers.dat lives beside rsssites.dat, in the current directory.
+        m_ping = new PingForm([this] { return FeedInfo_; },
+                              [] { return QDir::current().filePath(PingServersFileName); }, m_pingHistory.get(),
+                              [] { return QDateTime::currentDateTimeUtc(); }, this);
+    }
+    m_ping->startRun(false);
+}
+
+void TfrmBrwMain::UpdatePingServers()
+{
+    const QUrl url = pingServersDownloadUrl(m_iniPath);
+    if (url.isEmpty())
+        return;
+    if (!m_pingListUpdate)
+        m_pingListUpdate = new PingListUpdate(this);
+    m_pingListUpdate->start(url, QDir::current().filePath(PingServersFileName));
+}
+
+void TfrmBrwMain::CheckAllSites()
+{
+    // One check at a time: asking again shows the one running.
+    if (m_siteCheck && m_siteCheck->isRunning()) {
+        m_siteCheck->show();
+        m_siteCheck->raise();
+        m_siteCheck->activateWindow();
+        return;
+    }
+    delete m_siteCheck;
+    QStringList addresses;
+    for (const SiteEntry &entry : std::as_const(m_sites)) {
+        if (!entry.caption.isEmpty())
+            addresses.append(entry.caption);
+    }
+    // The ledger tells the site list of every result (icons and tool tips).
+    m_siteCheck = new CheckSitesDialog(addresses, FeedInfo_, m_ledger, this);
+    m_siteCheck->setTimeoutMs(m_siteCheckTimeoutMs);
+    m_siteCheck->start();
+}
+
+CheckSitesDialog *TfrmBrwMain::siteCheckDialog() const
+{
+    return m_siteCheck;
 }

@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/apperror.h"
 #include "core/inifile.h"
+#include "submit/feed/feedcheckpanel.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -137,6 +138,23 @@ TSetupForm::TSetupForm(QString iniPath, std::function<void(const FeedInfo &)> pu
     addRow(QStringLiteral("&Description:"), EditDescription);
     addRow(QStringLiteral("T&ags:"), EditTags);
     addRow(QStringLiteral("O&wner name:"), EditOwner);
+    FeedCheck = new FeedCheckPanel([this] { return Edit1->text(); }, this);
+    connect(FeedCheck, &FeedCheckPanel::useThese, this,
+            [this](const QString &title, const QString &link, const QString &description) {
+                // What the feed lacks leaves the field as it is.
+                if (!title.isEmpty())
+                    EditTitle->setText(title);
+                if (!link.isEmpty())
+                    EditSiteUrl->setText(link);
+                if (!description.isEmpty())
+                    EditDescription->setText(description);
+            });
+    // A result belongs to the address it was made for.
+    connect(Edit1, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (FeedCheck->isChecking() || (FeedCheck->result() && text != FeedCheck->checkedText()))
+            FeedCheck->clear();
+    });
+    connect(FeedCheck, &FeedCheckPanel::checked, this, [this] { adjustSize(); });
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
@@ -144,16 +162,21 @@ TSetupForm::TSetupForm(QString iniPath, std::function<void(const FeedInfo &)> pu
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Enter your RSS feed information:"), this));
     layout->addLayout(grid);
+    layout->addWidget(FeedCheck);
     layout->addWidget(RadioKeywords);
     layout->addWidget(RadioSmart);
     layout->addStretch();
     layout->addLayout(buttons);
     QWidget *order[] = {ComboBox1, Edit1, Edit2, EditTitle, EditSiteUrl, EditDescription,
-                        EditTags, EditOwner, RadioKeywords, RadioSmart, BitBtn1, BitBtn2};
+                        EditTags, EditOwner, FeedCheck->findChild<QPushButton *>(QStringLiteral("BtnCheckFeed")),
+                        FeedCheck->findChild<QPushButton *>(QStringLiteral("BtnUseThese")),
+                        RadioKeywords, RadioSmart, BitBtn1, BitBtn2};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
-    // Fixed like the original three-row dialog, grown by the rows added since.
-    setFixedSize(460, 207 + 5 * 30 + 2 * 24);
+    // Fixed like the original three-row dialog, grown by the rows added
+    // since; only the feed check's result makes it taller.
+    setFixedWidth(460);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TSetupForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TSetupForm::BitBtn2Click);
@@ -212,6 +235,18 @@ void TSetupForm::BitBtn1Click()
     if (url.isEmpty() || url == DefaultUrl) {
         messages().inform(QStringLiteral("Feed URL can't be blank!"));
         return;
+    }
+    // A feed checked with errors is saved only when the user says so.
+    const std::optional<FeedCheckResult> &checked = FeedCheck->result();
+    if (checked && FeedCheck->checkedText() == url && !checked->ok()) {
+        QStringList errors;
+        for (const FeedProblem &p : checked->problems()) {
+            if (p.severity == FeedProblem::Error)
+                errors.append(p.text);
+        }
+        if (!messages().confirm(QStringLiteral("The feed has errors:\n%1\n\nSave this feed URL anyway?")
+                                    .arg(errors.join(QLatin1Char('\n')))))
+            return;
     }
     try {
         SaveFeedInfo();

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class FeedCheckPanel;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -59,6 +60,7 @@ private:
     QLineEdit *EditOwner;
     QRadioButton *RadioKeywords;
     QRadioButton *RadioSmart;
+    FeedCheckPanel *FeedCheck;
     QPushButton *BitBtn1;
     QPushButton *BitBtn2;
 };

@@ -272,14 +272,28 @@ private slots:
         QCOMPARE(byName["allow_invalid_certificates"].value("checked").toBool(), false);
         QCOMPARE(byName["agree_terms"].value("checked").toBool(), true);
         QCOMPARE(byName["category"].value("value").toString(), QString("7"));
+        // The report gives each field written its reason.
+        QHash<QString, QString> reasons;
+        const QJsonObject fill = report(finished).value("fill").toObject();
+        for (const QJsonValue &w : fill.value("written").toArray())
+            reasons.insert(w.toObject().value("name").toString(), w.toObject().value("reason").toString());
+        QCOMPARE(reasons.size(), 8);
+        QCOMPARE(reasons.value("feedUrl"), QString("feed URL: name \"feedUrl\" says \"feed url\""));
+        QVERIFY2(reasons.value("category").startsWith("category: option \"Science & Nature\" contains the category"),
+                 qPrintable(reasons.value("category")));
+        QCOMPARE(fill.value("smart_would_differ").toInt(), 0);
 
-        // Without --smart the stored choice (the name-keyword rules) holds.
+        // Without --smart the stored choice (the name-keyword rules) holds,
+        // and the report counts the fields the smart matcher would fill
+        // otherwise: homepage (the site address), feed_title, curl_proxy,
+        // the certificates box and the category list.
         const Finished keywords = run({m_server.url("/smart").toString(), "--title", "Ignored"});
         QCOMPARE(keywords.exitCode, 0);
         const auto byNameKeywords = elementsByName(report(keywords));
         QCOMPARE(byNameKeywords["curl_proxy"].value("value").toString(), QString("http://stored.example/feed.xml"));
         QCOMPARE(byNameKeywords["feed_title"].value("value").toString(), QString());
         QCOMPARE(byNameKeywords["allow_invalid_certificates"].value("checked").toBool(), true);
+        QCOMPARE(report(keywords).value("fill").toObject().value("smart_would_differ").toInt(), 5);
     }
 
     void submitWaitsForTheFormsAnswer()
