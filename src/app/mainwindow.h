@@ -109,6 +109,9 @@ public:
     // "Submission" > "Undo fill": puts back what the current tab's last fill
     // changed.
     void UndoFillClick();
+    // The fill bar's "Use smart filling": the smart matcher becomes the
+    // choice (as in the RSS feeds dialog) and fills the page again.
+    void UseSmartFillingClick();
 
     FeedInfo &feedInfo() { return FeedInfo_; }
     const QList<SiteEntry> &sites() const { return m_sites; }

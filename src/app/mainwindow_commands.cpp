@@ -150,8 +150,39 @@ void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunEr
                 ProcessPage(guard, routine, errors, true);
             return;
         }
-        if (guard && guard->Sheet())
-            FillSession::of(guard->Sheet())->showFill(run, userAsked, true);
+        if (guard && guard->Sheet()) {
+            FillSession *session = FillSession::of(guard->Sheet());
+            session->showFill(run, userAsked, !FeedInfo_.SmartFill);
+            connect(session, &FillSession::useSmartRequested, this, &TfrmBrwMain::UseSmartFillingClick,
+                    Qt::UniqueConnection);
+        }
+    });
+}
+
+void TfrmBrwMain::UseSmartFillingClick()
+{
+    auto *session = qobject_cast<FillSession *>(sender());
+    TzkWebTabSheet *tab = session ? qobject_cast<TzkWebTabSheet *>(session->parent()) : nullptr;
+    if (!tab)
+        return;
+    // The choice is the one of the RSS feeds dialog, kept in rssetup.ini.
+    FeedInfo info = FeedInfo_;
+    info.SmartFill = true;
+    try {
+        writeFeedInfo(apppaths::settingsFile(appinfo::FeedFileName), info);
+    } catch (const AppError &error) {
+        reportError(error.text());
+        return;
+    }
+    FeedInfo_ = info;
+    if (m_setupForm)
+        m_setupForm->LoadFeedInfo();
+    // The smart matcher keeps what fields hold: the name-keyword fill is
+    // taken back first.
+    QPointer<TzkWebTabSheet> guard(tab);
+    session->undo([this, guard] {
+        if (guard)
+            ProcessPage(guard->WebBrowser(), QStringLiteral("fill"), RunErrors::Drop);
     });
 }
 
