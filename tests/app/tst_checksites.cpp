@@ -206,6 +206,7 @@ private slots:
             site("/status410"), site("/status500"), QStringLiteral("http://127.0.0.1:%1/").arg(m_closedPort),
             QStringLiteral("http://directory.invalid/add"), site("/elsewhere"), site("/old-address"),
             site("/parked"), site("/captcha"), site("/refresh"), site("/slow-refresh"), site("/self-refresh"),
+            QStringLiteral("file:///etc/hostname"), QStringLiteral("javascript:alert(1)"),
         };
         QStringList lines = m_listed;
         lines[1] += QStringLiteral("(bad)"); // markers are not part of the address
@@ -248,6 +249,8 @@ private slots:
         QTest::newRow("refresh tag sending on at once") << "/refresh" << "ready" << QJsonValue(200) << "" << "/ready";
         QTest::newRow("refresh tag for later") << "/slow-refresh" << "no-form" << QJsonValue(200) << "" << "";
         QTest::newRow("page refreshing itself") << "/self-refresh" << "no-form" << QJsonValue(200) << "" << "";
+        QTest::newRow("local file") << "file:///etc/hostname" << "error" << none << "not a web address" << "none";
+        QTest::newRow("script address") << "javascript:alert(1)" << "error" << none << "not a web address" << "none";
     }
     void states()
     {
@@ -258,6 +261,7 @@ private slots:
         QFETCH(QString, finalPath);
         const QString url = path == QLatin1String("refused") ? QStringLiteral("http://127.0.0.1:%1/").arg(m_closedPort)
             : path == QLatin1String("invalid")               ? QStringLiteral("http://directory.invalid/add")
+            : path.contains(QLatin1Char(':'))                ? path
                                                              : site(path);
         const QJsonObject result = sitesByUrl(m_report).value(url);
         QVERIFY2(!result.isEmpty(), qPrintable(url));
@@ -267,7 +271,9 @@ private slots:
             QCOMPARE(result.value("error").toString(), QString());
         else
             QVERIFY2(result.value("error").toString().contains(error), qPrintable(result.value("error").toString()));
-        if (finalPath == QLatin1String("localhost/ready"))
+        if (finalPath == QLatin1String("none"))
+            QCOMPARE(result.value("final_url").toString(), QString());
+        else if (finalPath == QLatin1String("localhost/ready"))
             QCOMPARE(result.value("final_url").toString(), QStringLiteral("http://localhost:%1/ready").arg(m_server.port()));
         else if (!finalPath.isEmpty())
             QCOMPARE(result.value("final_url").toString(), site(finalPath));

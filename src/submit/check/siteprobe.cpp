@@ -18,7 +18,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-
 namespace {
 
 // Headless pages are laid out as in an ordinary window.
@@ -156,10 +155,13 @@ void SiteProbe::start()
 {
     m_clock.start();
     m_phase = Phase::Loading;
-    if (!m_url.isValid() || m_url.scheme().isEmpty()) {
+    // Directories are web sites: a line of the list that is not a web
+    // address (a local file, a script) is not loaded.
+    const QString scheme = m_url.scheme();
+    if (!m_url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         QMetaObject::invokeMethod(this, [this] {
             m_result.state = sitecheck::Error;
-            m_result.error = QStringLiteral("not an address");
+            m_result.error = QStringLiteral("not a web address");
             finish();
         }, Qt::QueuedConnection);
         return;
