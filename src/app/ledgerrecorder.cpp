@@ -69,6 +69,7 @@ void LedgerRecorder::pageRun(TzkEmbeddedWb *browser, const QString &mode, const 
         return;
     const QUrl url = browser->url();
     const QString site = siteFor(browser, url);
+    emit pageRunSeen(browser, site);
     if (site.isEmpty())
         return;
     if (mode == u"submit") {

@@ -32,6 +32,11 @@ public:
     // What a page run on `browser` did ("": the fill, "login", "submit").
     void pageRun(TzkEmbeddedWb *browser, const QString &mode, const PageRunResult &run);
 
+signals:
+    // A page run was looked at; `site` is the site it counted for (empty:
+    // none, nothing was recorded).
+    void pageRunSeen(TzkEmbeddedWb *browser, const QString &site);
+
 private:
     void documentCompleted(TzkEmbeddedWb *browser);
     void navigateFailed(TzkEmbeddedWb *browser, const QUrl &url, const QString &errorText);

@@ -6,6 +6,7 @@
 #include "core/browsersettings.h"
 #include "app/keyrouting.h"
 #include "submit/feedinfo.h"
+#include "submit/ping/pinghistory.h"
 #include "submit/setupunit.h"
 #include "submit/sitelist.h"
 
@@ -13,6 +14,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStyle>
+
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -37,11 +40,14 @@ class AppMessageHook;
 class TAboutForm;
 class TIEAddress;
 class TUpdateForm;
+class PingForm;
+class PingListUpdate;
 class TCoolBar;
 class CheckSitesDialog;
 class Ledger;
 class LedgerRecorder;
 class LedgerReportWindow;
+class AppSchemeHandler;
 
 class TfrmBrwMain : public QMainWindow, private KeyRoutingTarget
 {
@@ -87,6 +93,13 @@ public:
     void LoadSiteList();
     void SiteListBoxClick();
     void EditSoftwareinformations1Click();
+    // "Submission" > "Ping update services...": the ping window, made on
+    // first use and kept; it starts a run each time it is opened.
+    void PingServices1Click();
+    PingForm *pingForm() const { return m_ping; }
+    // With [Update] PingURL set, "Update RSS sites" also brings
+    // pingservers.dat up to date, quietly, beside the site-list dialog.
+    void UpdatePingServers();
 
     // The submission commands on the current tab: "Fill Forms", "Submit
     // form" and "Login". Each does nothing without a current tab.
@@ -160,6 +173,7 @@ private:
 
     Ledger *m_ledger = nullptr;
     LedgerRecorder *m_recorder = nullptr;
+    AppSchemeHandler *m_appScheme = nullptr;
     QPointer<LedgerReportWindow> m_report;
     QPointer<CheckSitesDialog> m_siteCheck;
     int m_siteCheckTimeoutMs = 30000;
@@ -175,6 +189,9 @@ private:
     QStringList m_arguments;
     TAboutForm *m_about = nullptr;
     TUpdateForm *m_update = nullptr;
+    PingForm *m_ping = nullptr;
+    PingListUpdate *m_pingListUpdate = nullptr;
+    std::unique_ptr<PingHistory> m_pingHistory;
     FavoritesMenu *m_favorites = nullptr;
 
     TCoolBar *cbMainMenu = nullptr;

@@ -205,6 +205,10 @@ void TfrmBrwMain::createMenus()
     auto *check = mnuSubmission->addAction(QStringLiteral("Check all sites..."));
     check->setObjectName(QStringLiteral("actCheckSites"));
     connect(check, &QAction::triggered, this, &TfrmBrwMain::CheckAllSites);
+    mnuSubmission->addSeparator();
+    auto *ping = mnuSubmission->addAction(QStringLiteral("Ping update services..."));
+    ping->setObjectName(QStringLiteral("mnuPingServices"));
+    connect(ping, &QAction::triggered, this, &TfrmBrwMain::PingServices1Click);
 
     popFavorite = new QMenu(QStringLiteral("Favorities"), this);
     popFavorite->setObjectName(QStringLiteral("popFavorite"));
@@ -219,7 +223,10 @@ void TfrmBrwMain::createMenus()
     connect(homePage, &QAction::triggered, this, [this] { m_links.openHomePage(); });
     auto *update = mnuHelp->addAction(QStringLiteral("Update RSS sites"));
     update->setObjectName(QStringLiteral("mnuUpdate"));
-    connect(update, &QAction::triggered, this, [this] { m_update->open(); });
+    connect(update, &QAction::triggered, this, [this] {
+        m_update->open();
+        UpdatePingServers();
+    });
     mnuHelp->addSeparator();
     auto *about = mnuHelp->addAction(QStringLiteral("About..."));
     about->setObjectName(QStringLiteral("mnuAbout"));

@@ -2,6 +2,10 @@
 // form, Login, and the page run behind them.
 #include "app/mainwindow.h"
 
+#include "submit/ping/ledgerpinghistory.h"
+#include "submit/ping/pingform.h"
+#include "submit/ping/pingservers.h"
+
 #include "app/about/aboutform.h"
 #include "app/checksitesdialog.h"
 #include "app/actions.h"
@@ -17,8 +21,12 @@
 #include "browser/zktabsheet.h"
 #include "submit/dragsource.h"
 #include "submit/pageprocessor.h"
+#include "submit/ping/ledgerpinghistory.h"
+#include "submit/ping/pingform.h"
+#include "submit/ping/pingservers.h"
 #include "ui/page95control.h"
 #include "browser/favoritesmenu.h"
+#include "submit/update/pinglistupdate.h"
 #include "submit/update/sitelistupdate.h"
 #include "submit/update/updateform.h"
 #include "core/apperror.h"
@@ -150,4 +158,26 @@ void TfrmBrwMain::CheckAllSites()
 CheckSitesDialog *TfrmBrwMain::siteCheckDialog() const
 {
     return m_siteCheck;
+}
+
+void TfrmBrwMain::PingServices1Click()
+{
+    if (!m_ping) {
+        m_pingHistory = std::make_unique<UserLedgerPingHistory>();
+        // pingservers.dat lives beside rsssites.dat, in the current directory.
+        m_ping = new PingForm([this] { return FeedInfo_; },
+                              [] { return QDir::current().filePath(PingServersFileName); }, m_pingHistory.get(),
+                              [] { return QDateTime::currentDateTimeUtc(); }, this);
+    }
+    m_ping->startRun(false);
+}
+
+void TfrmBrwMain::UpdatePingServers()
+{
+    const QUrl url = pingServersDownloadUrl(m_iniPath);
+    if (url.isEmpty())
+        return;
+    if (!m_pingListUpdate)
+        m_pingListUpdate = new PingListUpdate(this);
+    m_pingListUpdate->start(url, QDir::current().filePath(PingServersFileName));
 }

@@ -3,6 +3,9 @@
 #include "app/mainwindow.h"
 
 #include "app/ledgerrecorder.h"
+#include "app/startpage.h"
+#include "browser/appschemehandler.h"
+#include "browser/webprofile.h"
 #include "app/ledgerreportwindow.h"
 #include "browser/tabmanager.h"
 #include "browser/zktabsheet.h"
@@ -84,7 +87,10 @@ QString siteToolTip(const LedgerSite &site)
     }
     if (!site.note.isEmpty())
         lines.append(QObject::tr("Note: %1").arg(site.note));
-    return lines.join(u'\n');
+    // Page titles and notes are shown as written, never as markup.
+    for (QString &line : lines)
+        line = line.toHtmlEscaped();
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(lines.join(QStringLiteral("<br>")));
 }
 } // namespace
 
@@ -104,6 +110,27 @@ void TfrmBrwMain::setupLedger()
                 refreshSiteRow(row);
         }
     });
+
+    // The start page and its commands.
+    m_appScheme = new AppSchemeHandler(
+        [this](const QString &path) -> QByteArray {
+            if (path != u"start")
+                return {};
+            return startPageHtml(FeedInfo_, m_ledger->counts(), [this](const QString &command, const QString &state) {
+                QUrlQuery query;
+                if (!state.isEmpty())
+                    query.addQueryItem(QStringLiteral("state"), state);
+                return m_appScheme->commandUrl(command, query);
+            });
+        },
+        [this](const QString &path, const QUrlQuery &query) {
+            if (path == u"next")
+                NextSiteToDo();
+            else if (path == u"report")
+                ShowSubmissionReport(query.queryItemValue(QStringLiteral("state")));
+        },
+        this);
+    m_appScheme->install(webprofile::profile());
 
     SiteListBox->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SiteListBox, &QListWidget::customContextMenuRequested, this, &TfrmBrwMain::siteListContextMenu);

@@ -1,7 +1,9 @@
 #include "app/commands/commands.h"
 
+#include "app/commands/checkfeedcommand.h"
 #include "app/commands/checksitescommand.h"
 #include "app/commands/fillcommand.h"
+#include "app/commands/pingcommand.h"
 #include "app/commands/reportcommand.h"
 
 #include <array>
@@ -16,6 +18,8 @@ const std::array kCommands{
                     &runCheckSitesCommand},
     HeadlessCommand{"report", "Print the submission ledger (what was done on every directory site) as JSON or CSV",
                     &runReportCommand},
+    HeadlessCommand{"check-feed", "Fetch and read a feed, print what a directory would see of it as JSON", &runCheckFeedCommand},
+    HeadlessCommand{"ping", "Tell the ping services and the feed's hub that the feed changed, print the results as JSON", &runPingCommand},
 };
 
 } // namespace
