@@ -106,6 +106,9 @@ public:
     void ToolButton7Click();
     void ToolButton9Click();
     void Button1Click();
+    // "Submission" > "Undo fill": puts back what the current tab's last fill
+    // changed.
+    void UndoFillClick();
 
     FeedInfo &feedInfo() { return FeedInfo_; }
     const QList<SiteEntry> &sites() const { return m_sites; }
@@ -162,7 +165,8 @@ private:
     // Runs the page automation on `browser`'s page; the run's messages are
     // shown in order, its error shown or dropped.
     enum class RunErrors { Drop, Report };
-    void ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunErrors errors);
+    void ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunErrors errors,
+                     bool submitDespiteEmptyCaptcha = false);
     QAction *addAction(const QString &name, const QString &caption, const QString &hint,
                        const QString &iconName, QStyle::StandardPixmap fallback);
 

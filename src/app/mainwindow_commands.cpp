@@ -9,6 +9,7 @@
 #include "app/about/aboutform.h"
 #include "app/checksitesdialog.h"
 #include "app/actions.h"
+#include "app/fillsession.h"
 #include "app/about/caption.h"
 #include "core/appinfo.h"
 #include "core/apppaths.h"
@@ -24,6 +25,7 @@
 #include "submit/ping/ledgerpinghistory.h"
 #include "submit/ping/pingform.h"
 #include "submit/ping/pingservers.h"
+#include "submit/smartmatcher.h"
 #include "ui/page95control.h"
 #include "browser/favoritesmenu.h"
 #include "submit/update/pinglistupdate.h"
@@ -92,7 +94,13 @@ TzkWebTabSheet *TfrmBrwMain::currentTab() const
 void TfrmBrwMain::ToolButton7Click()
 {
     if (TzkWebTabSheet *tab = m_tabs->currentTab())
-        ProcessPage(tab->WebBrowser(), QString(), RunErrors::Drop);
+        ProcessPage(tab->WebBrowser(), QStringLiteral("fill"), RunErrors::Drop);
+}
+
+void TfrmBrwMain::UndoFillClick()
+{
+    if (FillSession *session = FillSession::of(m_tabs->currentTab()))
+        session->undo();
 }
 
 void TfrmBrwMain::ToolButton9Click()
@@ -107,7 +115,8 @@ void TfrmBrwMain::Button1Click()
         ProcessPage(tab->WebBrowser(), QStringLiteral("login"), RunErrors::Report);
 }
 
-void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunErrors errors)
+void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunErrors errors,
+                              bool submitDespiteEmptyCaptcha)
 {
     if (!browser)
         return;
@@ -117,14 +126,33 @@ void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunEr
     // nowhere else.
     context.userName = [edit = QPointer<QLineEdit>(Edit1)] { return edit ? edit->text() : QString(); };
     context.password = [edit = QPointer<QLineEdit>(Edit2)] { return edit ? edit->text() : QString(); };
-    ProcessWebPage(browser->Document(), mode, context, this,
-                   [this, errors, mode, target = QPointer<TzkEmbeddedWb>(browser)](const PageRunResult &run) {
-        if (m_recorder && target)
-            m_recorder->pageRun(target, mode, run);
+    context.submitDespiteEmptyCaptcha = submitDespiteEmptyCaptcha;
+    // "fill" is Fill Forms (the user asked); "" the fill on page load.
+    const bool userAsked = !mode.isEmpty();
+    const QString routine = mode == QLatin1String("fill") ? QString() : mode;
+    // With the name-keyword rules the fill bar says how many fields the smart
+    // matcher would have filled otherwise.
+    if (routine.isEmpty() && !context.feed.SmartFill)
+        context.smartWouldDiffer = SmartWouldDiffer;
+    QPointer<TzkEmbeddedWb> guard(browser);
+    if (routine != QLatin1String("submit") && browser->Sheet())
+        FillSession::of(browser->Sheet())->runStarting(routine == QLatin1String("login"));
+    ProcessWebPage(browser->Document(), routine, context, this,
+                   [this, guard, routine, userAsked, errors](const PageRunResult &run) {
+        if (m_recorder && guard)
+            m_recorder->pageRun(guard, routine, run);
         for (const QString &message : run.process.messages)
             messages().inform(message);
         if (run.process.error && errors == RunErrors::Report)
             reportError(*run.process.error);
+        if (routine == QLatin1String("submit")) {
+            // No keeps the page as it is.
+            if (run.process.captchaEmpty && guard && messages().confirm(emptyCaptchaQuestion()))
+                ProcessPage(guard, routine, errors, true);
+            return;
+        }
+        if (guard && guard->Sheet())
+            FillSession::of(guard->Sheet())->showFill(run, userAsked, true);
     });
 }
 
@@ -132,6 +160,28 @@ void TfrmBrwMain::EditSoftwareinformations1Click()
 {
     if (m_setupForm)
         m_setupForm->exec();
+}
+
+void TfrmBrwMain::PingServices1Click()
+{
+    if (!m_ping) {
+        m_pingHistory = std::make_unique<UserLedgerPingHistory>();
+        // pingservers.dat lives beside rsssites.dat, in the current directory.
+        m_ping = new PingForm([this] { return FeedInfo_; },
+                              [] { return QDir::current().filePath(PingServersFileName); }, m_pingHistory.get(),
+                              [] { return QDateTime::currentDateTimeUtc(); }, this);
+    }
+    m_ping->startRun(false);
+}
+
+void TfrmBrwMain::UpdatePingServers()
+{
+    const QUrl url = pingServersDownloadUrl(m_iniPath);
+    if (url.isEmpty())
+        return;
+    if (!m_pingListUpdate)
+        m_pingListUpdate = new PingListUpdate(this);
+    m_pingListUpdate->start(url, QDir::current().filePath(PingServersFileName));
 }
 
 void TfrmBrwMain::CheckAllSites()
@@ -158,26 +208,4 @@ void TfrmBrwMain::CheckAllSites()
 CheckSitesDialog *TfrmBrwMain::siteCheckDialog() const
 {
     return m_siteCheck;
-}
-
-void TfrmBrwMain::PingServices1Click()
-{
-    if (!m_ping) {
-        m_pingHistory = std::make_unique<UserLedgerPingHistory>();
-        // pingservers.dat lives beside rsssites.dat, in the current directory.
-        m_ping = new PingForm([this] { return FeedInfo_; },
-                              [] { return QDir::current().filePath(PingServersFileName); }, m_pingHistory.get(),
-                              [] { return QDateTime::currentDateTimeUtc(); }, this);
-    }
-    m_ping->startRun(false);
-}
-
-void TfrmBrwMain::UpdatePingServers()
-{
-    const QUrl url = pingServersDownloadUrl(m_iniPath);
-    if (url.isEmpty())
-        return;
-    if (!m_pingListUpdate)
-        m_pingListUpdate = new PingListUpdate(this);
-    m_pingListUpdate->start(url, QDir::current().filePath(PingServersFileName));
 }

@@ -26,18 +26,24 @@ const QString &scriptSource()
     return source;
 }
 
-// The whole script plus one call of it. The argument is JSON text, which is a
-// JavaScript literal: page or user text travels as data and is never part of
-// the script's code. The script defines its namespace only once per document.
-QString scriptCall(QLatin1StringView function, const QByteArray &jsonArgument)
+// Defines the script's namespace (once per document: the script keeps the
+// one it finds) and then calls one of its functions. The definition is the
+// same text every time, so the engine compiles it once and not on every call;
+// the call is small. Both are sent at once and run in order, so a call is
+// still one round trip. The argument is JSON text, which is a JavaScript
+// literal: page or user text travels as data and is never part of the
+// script's code.
+void runScriptCall(QWebEnginePage *page, QLatin1StringView function, const QByteArray &jsonArgument,
+                   const std::function<void(const QVariant &)> &callback)
 {
-    QString call = scriptSource();
-    call += QLatin1String("\n;varembraPageDocument.");
+    static const QString definition = scriptSource() + QLatin1String("\n;0");
+    page->runJavaScript(definition, QWebEngineScript::ApplicationWorld);
+    QString call = QLatin1String("typeof varembraPageDocument === 'object' ? varembraPageDocument.");
     call += function;
     call += QLatin1Char('(');
     call += QString::fromUtf8(jsonArgument);
-    call += QLatin1String(");");
-    return call;
+    call += QLatin1String(") : null;");
+    page->runJavaScript(call, QWebEngineScript::ApplicationWorld, callback);
 }
 
 QJsonObject parseAnswer(const QVariant &result, bool *ok)
@@ -364,8 +370,8 @@ void applyOperations(QPointer<QWebEnginePage> guard, quint64 runId, const Memory
     argument += operationsJson(document.operations());
     argument += '}';
 
-    guard->runJavaScript(
-        scriptCall(QLatin1StringView("apply"), argument), QWebEngineScript::ApplicationWorld,
+    runScriptCall(
+        guard, QLatin1StringView("apply"), argument,
         [guard, done = std::move(done), routineError = std::move(routineError)](const QVariant &result) {
             bool parsed = false;
             const QJsonObject answer = parseAnswer(result, &parsed);
@@ -409,8 +415,8 @@ void PageAutomation::run(QWebEnginePage *page, Routine routine, Done done, After
     const quint64 runId = nextRunId();
     const QByteArray argument = "{\"run\":" + QByteArray::number(runId)
         + (texts == Texts::Read ? ",\"texts\":true}" : "}");
-    page->runJavaScript(
-        scriptCall(QLatin1StringView("snapshot"), argument), QWebEngineScript::ApplicationWorld,
+    runScriptCall(
+        page, QLatin1StringView("snapshot"), argument,
         [guard, runId, after, routine = std::move(routine), done = std::move(done)](const QVariant &result) {
             bool parsed = false;
             const QJsonObject answer = parseAnswer(result, &parsed);
