@@ -199,6 +199,15 @@ private slots:
                                           "content=\"600;url=/ready\"></head><body><p>News soon</p></body></html>");
         m_server.setPage("/self-refresh", "<html><head><title>Again</title><meta http-equiv=\"refresh\" "
                                           "content=\"1\"></head><body><p>Live scores</p></body></html>");
+        m_server.setPage("/labelled", page("Submit", "<p>Submit your feed</p><form>"
+            "<label>Reciprocal link URL <input name=\"homepage_url\"></label>"
+            "<label>RSS feed URL <input name=\"f1\"></label>"
+            "<label>Your e-mail <input name=\"contact\"></label>"
+            "<label>Category <select name=\"cat\"><option value=\"\">Choose</option>"
+            "<option value=\"7\">News</option></select></label>"
+            "<label><input type=\"checkbox\" name=\"offers\"> Send me offers</label>"
+            "<label><input type=\"checkbox\" name=\"terms\"> I agree to the rules</label>"
+            "<input type=\"submit\" name=\"go\" value=\"Add\"></form>"));
         m_server.setPage("/stalled", page("Still loading", kReadyForm + "<script src=\"/never-script\"></script>"));
 
         m_listed = {
@@ -390,6 +399,33 @@ private slots:
         QCOMPARE(recorded->checkHttpStatus, std::optional<int>(200));
         QCOMPARE(ledger.eventCount(site("/changing")), 7); // every run but the --no-ledger one
         QCOMPARE(ledger.site(site("/status410"))->state, QStringLiteral("gone"));
+    }
+
+    void matcherTheUserChose()
+    {
+        const QString list = writeList("labelled.dat", {site("/labelled")});
+        auto wouldFill = [&](const QStringList &options) {
+            const Finished finished = run(QStringList{list, "--no-ledger"} + options);
+            const QJsonObject result = json(finished).value("sites").toArray().at(0).toObject();
+            const QJsonObject fill = result.value("would_fill").toObject();
+            return QStringList{strings(fill.value("url")).join(' '), strings(fill.value("email")).join(' '),
+                               strings(fill.value("category")).join(' '),
+                               QString::number(result.value("checkboxes").toInt())};
+        };
+        const QStringList keywords{"homepage_url", "", "", "2"};
+        const QStringList smart{"f1", "contact", "cat", "1"};
+        QCOMPARE(wouldFill({}), keywords);
+        QCOMPARE(wouldFill({"--smart"}), smart);
+        // The choice made in the RSS feeds dialog holds without --smart.
+        QFile ini(m_dir.filePath("rssetup.ini"));
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("SmartFill=1\r\n");
+        ini.close();
+        const QStringList chosen = wouldFill({});
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[RSS]\r\nCategory=News\r\nURL=http://stored.example/feed.xml\r\nEMail=stored@example.org\r\n");
+        ini.close();
+        QCOMPARE(chosen, smart);
     }
 
     void csvHasOneRowPerSite()

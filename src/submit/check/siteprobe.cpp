@@ -46,14 +46,19 @@ QString resourceText(const QString &path)
 
 // One call reads everything: the check's own facts and the snapshot the
 // fill routines work on, as {"probe": ..., "snapshot": ...}. The snapshot's
-// run is never applied; the page's next document drops it.
-const QString &readScript()
+// run is never applied; the page's next document drops it. The smart
+// matcher reads the fields' labels, so its snapshot has them.
+const QString &readScript(bool withTexts)
 {
-    static const QString source = resourceText(QStringLiteral(":/js/pagedocument.js"))
-        + QStringLiteral("\n;'{\"probe\":' + ") + resourceText(QStringLiteral(":/js/siteprobe.js")).trimmed()
-            .chopped(1) // its closing ";"
-        + QStringLiteral(" + ',\"snapshot\":' + varembraPageDocument.snapshot({\"run\": 0}) + '}';");
-    return source;
+    auto source = [](const char *snapshotArgument) {
+        return resourceText(QStringLiteral(":/js/pagedocument.js")) + QStringLiteral("\n;'{\"probe\":' + ")
+            + resourceText(QStringLiteral(":/js/siteprobe.js")).trimmed().chopped(1) // its closing ";"
+            + QStringLiteral(" + ',\"snapshot\":' + varembraPageDocument.snapshot(")
+            + QLatin1String(snapshotArgument) + QStringLiteral(") + '}';");
+    };
+    static const QString plain = source("{\"run\": 0}");
+    static const QString texts = source("{\"run\": 0, \"texts\": true}");
+    return withTexts ? texts : plain;
 }
 
 // A page nobody looks at and that must not act: its dialogs get no answer,
@@ -299,7 +304,7 @@ void SiteProbe::readPage()
     m_phase = Phase::Reading;
     m_guard.start(kReadGuardMs);
     QPointer<SiteProbe> guard(this);
-    m_page->runJavaScript(readScript(), QWebEngineScript::ApplicationWorld, [guard](const QVariant &facts) {
+    m_page->runJavaScript(readScript(m_options.feed.SmartFill), QWebEngineScript::ApplicationWorld, [guard](const QVariant &facts) {
         if (!guard)
             return;
         QMetaObject::invokeMethod(guard.data(), [guard, facts] {
