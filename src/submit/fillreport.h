@@ -79,3 +79,12 @@ private:
 
 // The reason given for a field written because of a keyword in its name.
 QString keywordReason(const QString &keyword);
+
+// The fill bar's line: "Filled 3 fields, ticked 1 box", and what the user
+// must know besides (a captcha to type, fields the smart matcher would fill
+// differently).
+QString fillSummaryText(const FillReport &report);
+// The fill bar's details: each field written (name, value, why), each box
+// ticked, the fields skipped as invisible, the captcha and the required
+// fields still empty, one per line. Password values are never shown.
+QString fillDetailsText(const FillReport &report);

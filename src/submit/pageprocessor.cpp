@@ -13,11 +13,11 @@ struct RunState
     // Clicks the routine asked for, with their position among the recorded
     // operations: only those before a stop were made.
     QList<QPair<int, PageClick>> requestedClicks;
+    // Values written, with their position among the recorded operations.
+    QList<QPair<int, QString>> requestedWrites;
     // The snapshot as the routine left it, and the changes it made.
     std::shared_ptr<DocumentData> routineData;
     QList<DocumentOp> operations;
-    // Values written, with their position among the recorded operations.
-    QList<QPair<int, QString>> requestedWrites;
 };
 
 const DocumentData *documentAt(const DocumentData &top, const QList<int> &path)
@@ -50,15 +50,6 @@ void collectClicks(const MemoryDocument &document, RunState &state)
     }
 }
 
-// The element data of frame path `frame`, index `index`, or nullptr.
-const ElementData *elementAt(const DocumentData &top, const QList<int> &frame, int index)
-{
-    const DocumentData *data = documentAt(top, frame);
-    if (!data || index < 0 || index >= data->elements.size())
-        return nullptr;
-    return &data->elements[index];
-}
-
 void collectWrites(const MemoryDocument &document, RunState &state)
 {
     const QList<DocumentOp> &operations = document.operations();
@@ -88,6 +79,15 @@ bool hasPasswordField(const DocumentData &document)
             return true;
     }
     return false;
+}
+
+// The element data of frame path `frame`, index `index`, or nullptr.
+const ElementData *elementAt(const DocumentData &top, const QList<int> &frame, int index)
+{
+    const DocumentData *data = documentAt(top, frame);
+    if (!data || index < 0 || index >= data->elements.size())
+        return nullptr;
+    return &data->elements[index];
 }
 
 } // namespace

@@ -39,15 +39,15 @@ struct PageRunResult
     // frames); only when asked for with After::Read and the changes were
     // attempted.
     std::shared_ptr<DocumentData> after;
-    // The changes that put back what the run changed and made (values and
-    // check marks as they were before, radio buttons checked before checked
-    // again), for Undo fill; see UndoPageChanges.
-    QList<DocumentOp> undo;
     // Names of the text fields the run wrote a value into (those actually
     // changed on the page), in order, each once.
     QStringList filledFields;
     // Whether the documents the run saw hold a password field.
     bool hasPasswordField = false;
+    // The changes that put back what the run changed and made (values and
+    // check marks as they were before, radio buttons checked before checked
+    // again), for Undo fill; see UndoPageChanges.
+    QList<DocumentOp> undo;
 };
 
 using PageRunDone = std::function<void(const PageRunResult &)>;
