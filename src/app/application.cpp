@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "core/appinfo.h"
+#include "app/commands/commandline.h"
 #include "app/commands/commands.h"
 #include "core/apppaths.h"
 #include "app/mainwindow.h"
@@ -20,10 +21,15 @@ int runApplication(int argc, char *argv[])
     if (const HeadlessCommand *command = findHeadlessCommand(argc, argv))
         return command->run(argc, argv);
 
-    // Taken before QApplication removes the options it knows (-style ...).
-    QStringList arguments;
+    // Read before anything starts: help, version and a bad option need no
+    // display and never meet a running copy.
+    QStringList given;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        given.append(QString::fromLocal8Bit(argv[i]));
+    const ProgramStart start = readProgramArguments(given);
+    if (start.exitCode)
+        return *start.exitCode;
+    const QStringList &arguments = start.addresses;
 
     webengineenv::prepareProcess();
     QApplication app(argc, argv);

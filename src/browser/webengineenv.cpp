@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QString>
@@ -47,6 +48,9 @@ void prepareProcess()
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
         }
     }
+    // The engine's start-up report (its GL set-up and switches) is for
+    // debugging it; QT_LOGGING_RULES can still turn it on.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     // As Qt documents for Qt WebEngine: contexts shared, set before the
     // application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
