@@ -50,6 +50,10 @@ int runApplication(int argc, char *argv[])
         reportError(e.text());
         return 1;
     }
+    // An installed program's first start in a per-user folder begins with
+    // the shipped site list.
+    if (apppaths::copyShippedSiteList())
+        mainWindow.LoadSiteList();
     mainWindow.setArguments(arguments);
     TSetupForm setupForm(apppaths::settingsFile(appinfo::FeedFileName),
                          [&mainWindow](const FeedInfo &info) { mainWindow.feedInfo() = info; }, &mainWindow);

@@ -100,7 +100,7 @@ TfrmBrwMain::TfrmBrwMain(QWidget *parent)
     m_about = new TAboutForm(m_links, this);
     m_about->hide();
     m_update = new TUpdateForm(
-        this, [] { return QDir::current().filePath(appinfo::SiteListFileName); },
+        this, [] { return apppaths::siteListFile(); },
         [this] { return siteListDownloadUrl(m_iniPath); }, [this] { close(); });
     m_update->hide();
 

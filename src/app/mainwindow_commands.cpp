@@ -50,7 +50,7 @@
 
 void TfrmBrwMain::LoadSiteList()
 {
-    m_sites = readSiteListFile(QDir::current().filePath(appinfo::SiteListFileName));
+    m_sites = readSiteListFile(apppaths::siteListFile());
     const QSignalBlocker blocker(SiteListBox);
     SiteListBox->clear();
     ListBox1->clear();
