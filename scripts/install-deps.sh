@@ -10,6 +10,7 @@ packages=(
   qt6-l10n-tools
   xvfb xauth xdotool x11-utils fonts-dejavu-core python3
   adwaita-icon-theme
+  desktop-file-utils appstream dpkg-dev librsvg2-bin
 )
 
 missing=()

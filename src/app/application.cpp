@@ -14,6 +14,7 @@
 #include "submit/setupunit.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int runApplication(int argc, char *argv[])
 {
@@ -34,6 +35,11 @@ int runApplication(int argc, char *argv[])
     webengineenv::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(appinfo::DataFolderName);
+    QApplication::setApplicationVersion(appinfo::Version);
+    // Ties the windows to the installed desktop entry (its name and icon).
+    QGuiApplication::setDesktopFileName(appinfo::ApplicationId);
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        appinfo::ApplicationId, QIcon(QStringLiteral(":/icons/%1.svg").arg(appinfo::ApplicationId))));
 
     TfrmBrwMain mainWindow;
     try {

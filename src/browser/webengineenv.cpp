@@ -15,11 +15,14 @@ namespace {
 QtMessageHandler g_previousHandler = nullptr;
 
 // On the offscreen platform the engine finds neither GLX nor EGL and says
-// so once, then renders in software, which is what we asked for. That one
-// notice is dropped; every other message goes where it went before.
+// so once, then renders in software, which is what we asked for; and the
+// platform says that it has no window manager to pass size hints to. These
+// notices are dropped; every other message goes where it went before.
 void offscreenMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg && message.trimmed() == QLatin1String("No suitable graphics backend found"))
+    if (type == QtWarningMsg
+        && (message.trimmed() == QLatin1String("No suitable graphics backend found")
+            || message == QLatin1String("This plugin does not support propagateSizeHints()")))
         return;
     if (g_previousHandler)
         g_previousHandler(type, context, message);
