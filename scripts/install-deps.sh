@@ -10,7 +10,7 @@ packages=(
   qt6-l10n-tools
   xvfb xauth xdotool x11-utils fonts-dejavu-core python3
   adwaita-icon-theme
-  desktop-file-utils appstream dpkg-dev librsvg2-bin
+  libxcb1-dev desktop-file-utils appstream dpkg-dev librsvg2-bin
 )
 
 missing=()

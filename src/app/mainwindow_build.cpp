@@ -22,6 +22,7 @@
 #include "submit/setupunit.h"
 #include "ui/coolbar.h"
 #include "ui/ieaddress.h"
+#include "ui/menubarbutton.h"
 #include "ui/typedaddresses.h"
 
 #include <QAction>
@@ -240,14 +241,8 @@ QWidget *TfrmBrwMain::createMenuBar()
         {mnuHelp, QStringLiteral("btnHelp")},
     };
     for (const auto &[menu, name] : menus) {
-        auto *button = new QToolButton(tbMainMenu);
+        auto *button = new MenuBarButton(menu, tbMainMenu);
         button->setObjectName(name);
-        button->setText(menu->title());
-        button->setMenu(menu);
-        button->setPopupMode(QToolButton::InstantPopup);
-        button->setAutoRaise(true);
-        // The drop-down arrow would make the buttons look unlike a menu bar.
-        button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
         tbMainMenu->addWidget(button);
         m_menuButtons.append(button);
         // Menu shortcuts (Ctrl+O) work while the menus are closed.
@@ -263,9 +258,12 @@ QWidget *TfrmBrwMain::createAddressBand()
     tbAddress->setProperty("tag", 1);
     auto *layout = new QHBoxLayout(tbAddress);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(new QLabel(QStringLiteral("Address:"), tbAddress));
+    auto *addressLabel = new QLabel(QStringLiteral("Address:"), tbAddress);
+    layout->addWidget(addressLabel);
     cmbURL = new TIEAddress(apppaths::dataDirectory() + u'/' + typedaddresses::FileName, tbAddress);
     cmbURL->setObjectName(QStringLiteral("cmbURL"));
+    cmbURL->setAccessibleName(QStringLiteral("Address"));
+    addressLabel->setBuddy(cmbURL);
     cmbURL->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(cmbURL, 1);
     connect(cmbURL, &TIEAddress::enterPressed, this, &TfrmBrwMain::OpenUrl);
@@ -332,7 +330,8 @@ QWidget *TfrmBrwMain::createSidePanel()
     tabFavorite->setObjectName(QStringLiteral("tabFavorite"));
     auto *fav = new QVBoxLayout(tabFavorite);
     fav->setContentsMargins(4, 4, 4, 4);
-    fav->addWidget(new QLabel(QStringLiteral("RSS sites list:"), tabFavorite));
+    // Each box has a line of its own and the panel's whole width, so that
+    // what was typed (the length of the password) can be seen.
     auto *login = new QGridLayout;
     Edit1 = new QLineEdit(tabFavorite);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -341,15 +340,30 @@ QWidget *TfrmBrwMain::createSidePanel()
     Edit2->setEchoMode(QLineEdit::Password);
     Button1 = new QPushButton(QStringLiteral("Login"), tabFavorite);
     Button1->setObjectName(QStringLiteral("Button1"));
-    login->addWidget(new QLabel(QStringLiteral("Username:"), tabFavorite), 0, 0);
-    login->addWidget(Edit1, 0, 1, 1, 2);
-    login->addWidget(new QLabel(QStringLiteral("Password:"), tabFavorite), 1, 0);
-    login->addWidget(Edit2, 1, 1);
-    login->addWidget(Button1, 1, 2);
+    auto *userLabel = new QLabel(QStringLiteral("Username:"), tabFavorite);
+    userLabel->setBuddy(Edit1);
+    auto *passwordLabel = new QLabel(QStringLiteral("Password:"), tabFavorite);
+    passwordLabel->setBuddy(Edit2);
+    login->addWidget(userLabel, 0, 0, 1, 2);
+    login->addWidget(Edit1, 1, 0, 1, 2);
+    login->addWidget(passwordLabel, 2, 0, 1, 2);
+    login->addWidget(Edit2, 3, 0, 1, 2);
+    login->addWidget(Button1, 4, 1);
+    login->setColumnStretch(0, 1);
     fav->addLayout(login);
+    auto *sitesLabel = new QLabel(QStringLiteral("RSS sites list:"), tabFavorite);
+    fav->addWidget(sitesLabel);
     SiteListBox = new QListWidget(tabFavorite);
     SiteListBox->setObjectName(QStringLiteral("SiteListBox"));
+    sitesLabel->setBuddy(SiteListBox);
     fav->addWidget(SiteListBox, 1);
+    Edit1->setAccessibleName(QStringLiteral("User name"));
+    Edit2->setAccessibleName(QStringLiteral("Password"));
+    SiteListBox->setAccessibleName(QStringLiteral("RSS sites list"));
+    // Down the panel: user name, password, Login, then the sites.
+    QWidget::setTabOrder(Edit1, Edit2);
+    QWidget::setTabOrder(Edit2, Button1);
+    QWidget::setTabOrder(Button1, SiteListBox);
     // The loader's line buffer; never shown.
     ListBox1 = new QListWidget(tabFavorite);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
@@ -365,6 +379,7 @@ QWidget *TfrmBrwMain::createSidePanel()
     rss->addWidget(new QLabel(QStringLiteral("RSS feed information:"), tabHistory));
     rss->addWidget(new QLabel(QStringLiteral("Drag information to submision form."), tabHistory));
     SoftListBox = new ::SoftListBox([this] { return FeedInfo_; }, tabHistory);
+    SoftListBox->setAccessibleName(QStringLiteral("RSS feed information"));
     rss->addWidget(SoftListBox, 1);
     pcFavorite->addTab(tabHistory, QStringLiteral("RSS"));
 
