@@ -44,3 +44,14 @@ void MenuBarButton::mousePressEvent(QMouseEvent *event)
     event->accept();
     openMenu();
 }
+
+void MenuBarButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The release of the press that opened the menu: the button stays down
+    // with its menu open and clicks nothing.
+    if (menu() && menu()->isVisible()) {
+        event->accept();
+        return;
+    }
+    QToolButton::mouseReleaseEvent(event);
+}
