@@ -11,6 +11,7 @@
 #include "app/unixsignals.h"
 #include "browser/webengineenv.h"
 #include "core/apperror.h"
+#include "submit/ping/pingservers.h"
 #include "submit/setupunit.h"
 
 #include <QApplication>
@@ -57,8 +58,9 @@ int runApplication(int argc, char *argv[])
         return 1;
     }
     // An installed program's first start in a per-user folder begins with
-    // the shipped site list.
-    if (apppaths::copyShippedSiteList())
+    // the shipped lists.
+    apppaths::copyShippedList(PingServersFileName);
+    if (apppaths::copyShippedList(appinfo::SiteListFileName))
         mainWindow.LoadSiteList();
     mainWindow.setArguments(arguments);
     TSetupForm setupForm(apppaths::settingsFile(appinfo::FeedFileName),

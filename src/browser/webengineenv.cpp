@@ -1,11 +1,14 @@
 #include "browser/webengineenv.h"
 
+#include "core/appinfo.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QString>
+#include <QWebEngineUrlScheme>
 #include <QtGlobal>
 
 #include <unistd.h>
@@ -37,6 +40,20 @@ bool offscreenPlatform()
 
 namespace webengineenv {
 
+void registerAppScheme()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    // The program's own pages: local, so no web page may load, link to or
+    // frame them, and served only by the program's handler.
+    QWebEngineUrlScheme scheme(appinfo::AppScheme.toLatin1());
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
 void prepareProcess()
 {
     // Chromium refuses to start its sandbox as root (CI and containers run as
@@ -64,6 +81,7 @@ void prepareProcess()
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         g_previousHandler = qInstallMessageHandler(offscreenMessageHandler);
     }
+    registerAppScheme();
 }
 
 } // namespace webengineenv

@@ -93,13 +93,18 @@ QString shippedFile(const QString &fileName)
     return QFileInfo(path).isFile() ? path : QString();
 }
 
-QString siteListFile()
+QString listFile(const QString &fileName)
 {
-    const QString here = inCurrentDirectory(appinfo::SiteListFileName);
+    const QString here = inCurrentDirectory(fileName);
     const QString folder = programDirectory();
     if (QFileInfo::exists(here) || !g_userFolder)
         return here;
-    return folder + appinfo::SiteListFileName;
+    return folder + fileName;
+}
+
+QString siteListFile()
+{
+    return listFile(appinfo::SiteListFileName);
 }
 
 QString helpFile()
@@ -111,13 +116,13 @@ QString helpFile()
     return shipped.isEmpty() ? here : shipped;
 }
 
-bool copyShippedSiteList()
+bool copyShippedList(const QString &fileName)
 {
     const QString folder = programDirectory();
     if (!g_userFolder)
         return false;
-    const QString target = folder + appinfo::SiteListFileName;
-    const QString shipped = shippedFile(appinfo::SiteListFileName);
+    const QString target = folder + fileName;
+    const QString shipped = shippedFile(fileName);
     // QFileInfo::exists is false for a dangling link, which copy() would
     // follow: nothing is written where any entry of that name stands.
     if (shipped.isEmpty() || QFileInfo(target).isSymLink() || QFileInfo::exists(target))

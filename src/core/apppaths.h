@@ -27,17 +27,18 @@ QString sharedDirectory();
 // A shipped file's full path, or "" when there is none.
 QString shippedFile(const QString &fileName);
 
-// The site list: rsssites.dat in the current directory when there is one
-// there; otherwise, when the per-user folder is the program directory, the
-// one in that folder.
+// A list the program reads and updates (rsssites.dat, pingservers.dat): the
+// one in the current directory when there is one there; otherwise, when the
+// per-user folder is the program directory, the one in that folder.
+QString listFile(const QString &fileName);
 QString siteListFile();
 // The help page: help.htm in the current directory, else the shipped one.
 QString helpFile();
 
-// On a start that uses the per-user folder: copies the shipped site list
-// there when the folder has none (never over an existing file). True when
-// it copied.
-bool copyShippedSiteList();
+// On a start that uses the per-user folder: copies the shipped list there
+// when the folder has none (never over an existing file). True when it
+// copied.
+bool copyShippedList(const QString &fileName);
 
 // For tests: the rules as if the executable lived in `dir` ("" restores
 // the real one). Forgets the program directory worked out so far.

@@ -176,7 +176,7 @@ void OpenHomePages(const QString &iniPath, const std::function<void(const QStrin
 {
     const QStringList urls = BrowserSettings(iniPath).homePages();
     if (urls.isEmpty()) {
-        openUrl(appinfo::MakerWebSite);
+        openUrl(appinfo::StartPageUrl);
         return;
     }
     for (const QString &url : urls) {

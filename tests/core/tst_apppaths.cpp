@@ -48,6 +48,7 @@ class TestAppPaths : public QObject
         QDir().mkpath(path("prefix/share/varembra-rss-submitter"));
         QVERIFY(writeFile(path("prefix/share/varembra-rss-submitter/rsssites.dat"), "7\r\nhttp://shipped.example/add\r\n"));
         QVERIFY(writeFile(path("prefix/share/varembra-rss-submitter/help.htm"), "<html>help</html>"));
+        QVERIFY(writeFile(path("prefix/share/varembra-rss-submitter/pingservers.dat"), "3\r\nhttp://ping.example/RPC2\r\n"));
         QFile::setPermissions(path("prefix/share/varembra-rss-submitter/rsssites.dat"),
                               QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         apppaths::setExecutableDirectoryForTesting(path("prefix/bin"));
@@ -85,7 +86,7 @@ private slots:
         // The site list and the help page are the current directory's.
         QCOMPARE(apppaths::siteListFile(), path("cwd/rsssites.dat"));
         QCOMPARE(apppaths::helpFile(), path("cwd/help.htm"));
-        QVERIFY(!apppaths::copyShippedSiteList());
+        QVERIFY(!apppaths::copyShippedList(appinfo::SiteListFileName));
         QVERIFY(!QFileInfo::exists(userFolder()));
     }
 
@@ -100,16 +101,24 @@ private slots:
         QVERIFY(QFileInfo(userFolder()).isDir());
     }
 
-    void firstStartCopiesTheShippedSiteList()
+    void firstStartCopiesTheShippedLists_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("site list") << QStringLiteral("rsssites.dat");
+        QTest::newRow("ping services") << QStringLiteral("pingservers.dat");
+    }
+    void firstStartCopiesTheShippedLists()
+    {
+        QFETCH(QString, name);
         makeInstalled();
-        QCOMPARE(apppaths::siteListFile(), userFolder() + "rsssites.dat");
-        QVERIFY(apppaths::copyShippedSiteList());
-        QCOMPARE(readFile(userFolder() + "rsssites.dat"), QByteArray("7\r\nhttp://shipped.example/add\r\n"));
+        QCOMPARE(apppaths::listFile(name), userFolder() + name);
+        QVERIFY(apppaths::copyShippedList(name));
+        QCOMPARE(readFile(userFolder() + name), readFile(path("prefix/share/varembra-rss-submitter/") + name));
         // The copy is the user's to update.
-        QVERIFY(QFileInfo(userFolder() + "rsssites.dat").permissions() & QFile::WriteOwner);
+        QVERIFY(QFileInfo(userFolder() + name).permissions() & QFile::WriteOwner);
         // A later start finds it there and copies nothing.
-        QVERIFY(!apppaths::copyShippedSiteList());
+        QVERIFY(!apppaths::copyShippedList(name));
+        QVERIFY(!apppaths::copyShippedList(QStringLiteral("not-shipped.dat")));
     }
 
     void anExistingSiteListIsNeverReplaced_data()
@@ -124,7 +133,7 @@ private slots:
         makeInstalled();
         QDir().mkpath(userFolder());
         QVERIFY(writeFile(userFolder() + "rsssites.dat", existing));
-        QVERIFY(!apppaths::copyShippedSiteList());
+        QVERIFY(!apppaths::copyShippedList(appinfo::SiteListFileName));
         QCOMPARE(readFile(userFolder() + "rsssites.dat"), existing);
     }
 
@@ -133,7 +142,7 @@ private slots:
         makeInstalled();
         QDir().mkpath(userFolder());
         QVERIFY(QFile::link(path("elsewhere.dat"), userFolder() + "rsssites.dat"));
-        QVERIFY(!apppaths::copyShippedSiteList());
+        QVERIFY(!apppaths::copyShippedList(appinfo::SiteListFileName));
         QVERIFY(!QFileInfo::exists(path("elsewhere.dat")));
     }
 
@@ -158,7 +167,7 @@ private slots:
         makeInstalled();
         apppaths::setProgramDirectory(path("cwd"));
         QCOMPARE(apppaths::siteListFile(), path("cwd/rsssites.dat"));
-        QVERIFY(!apppaths::copyShippedSiteList());
+        QVERIFY(!apppaths::copyShippedList(appinfo::SiteListFileName));
     }
 };
 

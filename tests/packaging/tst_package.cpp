@@ -288,6 +288,9 @@ private slots:
         const QByteArray shipped = readFile(unpacked(QStringLiteral("usr/share/varembra-rss-submitter/rsssites.dat")));
         QTRY_COMPARE_WITH_TIMEOUT(readFile(copy), shipped, 120000);
         QVERIFY(QFileInfo(copy).permissions() & QFile::WriteOwner);
+        if (QFile::exists(m_source + QStringLiteral("/pingservers.dat")))
+            QTRY_COMPARE(readFile(folder + QStringLiteral("/pingservers.dat")),
+                         readFile(unpacked(QStringLiteral("usr/share/varembra-rss-submitter/pingservers.dat"))));
         // The window ends quietly on SIGTERM, writing its settings.
         ::kill(pid_t(process.processId()), SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 60000);
