@@ -42,11 +42,48 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// An icon that stays sharp on a screen of any scale: the icon theme's own
+// when it can be drawn large (scalable), else its symbolic form (scalable in
+// the usual themes, with Adwaita asked when the desktop's theme has neither),
+// else `fallback`. Small bitmaps are never blown up.
+QIcon sharpThemeIcon(const QString &name, const QIcon &fallback)
+{
+    static const bool themesFound = [] {
+        // Some platforms (offscreen, minimal) look for themes nowhere: the
+        // desktop's icon folders are added to where they look.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString &dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                            QStandardPaths::LocateDirectory)) {
+            if (!paths.contains(dir))
+                paths.append(dir);
+        }
+        QIcon::setThemeSearchPaths(paths);
+        // Without a theme named, the freedesktop default one.
+        if (QIcon::themeName().isEmpty())
+            QIcon::setThemeName(QStringLiteral("hicolor"));
+        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    Q_UNUSED(themesFound);
+    for (const QString &candidate : {name, name + QStringLiteral("-symbolic")}) {
+        const QIcon icon = QIcon::fromTheme(candidate);
+        if (!icon.isNull() && icon.pixmap(QSize(128, 128), 1.0).width() >= 128)
+            return icon;
+    }
+    return fallback;
+}
+
+} // namespace
 
 QAction *TfrmBrwMain::addAction(const QString &name, const QString &caption, const QString &hint,
                                 const QString &iconName, QStyle::StandardPixmap fallback)
@@ -61,7 +98,7 @@ QAction *TfrmBrwMain::addAction(const QString &name, const QString &caption, con
     }
     // Images come from the desktop's icon theme, with Qt's own as the
     // fallback, so no button is ever blank.
-    action->setIcon(QIcon::fromTheme(iconName, style()->standardIcon(fallback)));
+    action->setIcon(sharpThemeIcon(iconName, style()->standardIcon(fallback)));
     m_actions.insert(name, action);
     return action;
 }
@@ -98,7 +135,7 @@ void TfrmBrwMain::createActions()
     addAction(QStringLiteral("actSave"), {}, {}, QStringLiteral("document-save"), QStyle::SP_DialogSaveButton);
     addAction(QStringLiteral("actPrint"), {}, {}, QStringLiteral("document-print"), QStyle::SP_FileDialogDetailedView);
     addAction(QStringLiteral("actShowFavorite"), {}, {}, QStringLiteral("view-sidetree"), QStyle::SP_FileDialogListView);
-    addAction(QStringLiteral("actClosePage"), {}, {}, QStringLiteral("tab-close"), QStyle::SP_DialogCloseButton);
+    addAction(QStringLiteral("actClosePage"), {}, {}, QStringLiteral("window-close"), QStyle::SP_DialogCloseButton);
     addAction(QStringLiteral("actCloseAll"), {}, {}, QStringLiteral("edit-clear-all"), QStyle::SP_DialogDiscardButton);
     for (const QString &name : {QStringLiteral("actCopy"), QStringLiteral("actSelectAll"), QStringLiteral("actFind"),
                                 QStringLiteral("actPageSetup"), QStringLiteral("actProperties"), QStringLiteral("actTabNext"),
@@ -278,7 +315,7 @@ QWidget *TfrmBrwMain::createAddressBand()
     go->setObjectName(QStringLiteral("btnGo"));
     go->setText(QStringLiteral("Go"));
     go->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    go->setIcon(QIcon::fromTheme(QStringLiteral("go-jump"), style()->standardIcon(QStyle::SP_ArrowRight)));
+    go->setIcon(sharpThemeIcon(QStringLiteral("go-jump"), style()->standardIcon(QStyle::SP_ArrowRight)));
     go->setAutoRaise(true);
     layout->addWidget(go);
     // "Go" opens the text as typed, blanks included.

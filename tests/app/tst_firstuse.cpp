@@ -286,6 +286,27 @@ private slots:
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
     }
 
+    void toolbarIconsAreSharpAtTwiceTheScale()
+    {
+        QVERIFY(openActiveWindow());
+        QStringList blurred;
+        int checked = 0;
+        for (QToolButton *button : m_f->window()->findChildren<QToolButton *>()) {
+            if (!button->isVisibleTo(m_f->window()) || button->icon().isNull())
+                continue;
+            ++checked;
+            // What a screen of scale 2 draws: the icon's pixels at twice its size.
+            const QSize size = button->iconSize();
+            const QPixmap pixmap = button->icon().pixmap(size, 2.0);
+            if (pixmap.size() != size * 2)
+                blurred.append(QStringLiteral("%1 (%2x%3 for %4x%5)")
+                                   .arg(button->objectName()).arg(pixmap.width()).arg(pixmap.height())
+                                   .arg(size.width() * 2).arg(size.height() * 2));
+        }
+        QVERIFY(checked >= 10);
+        QVERIFY2(blurred.isEmpty(), qPrintable(blurred.join(QStringLiteral(", "))));
+    }
+
     void tabGoesDownTheSidePanel()
     {
         QVERIFY(openActiveWindow());
