@@ -5,6 +5,7 @@
 
 #include "app/about/aboutform.h"
 #include "app/about/linkcommands.h"
+#include "app/about/linklabel.h"
 #include "browser/addfavoritedialog.h"
 #include "browser/organizefavoritesdialog.h"
 #include "submit/setupunit.h"
@@ -30,7 +31,8 @@ namespace {
 bool isControl(QWidget *widget)
 {
     return qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractItemView *>(widget)
-        || qobject_cast<QComboBox *>(widget) || qobject_cast<QLineEdit *>(widget);
+        || qobject_cast<QComboBox *>(widget) || qobject_cast<QLineEdit *>(widget)
+        || qobject_cast<LinkLabel *>(widget);
 }
 
 // The control a focus widget stands for (an editable combo box's line edit
@@ -149,8 +151,19 @@ private slots:
 
     void aboutDialog()
     {
-        TAboutForm dialog(LinkCommands([](const QUrl &) {}), nullptr);
+        QList<QUrl> opened;
+        TAboutForm dialog(LinkCommands([&opened](const QUrl &url) { opened.append(url); }), nullptr);
         checkDialog(&dialog);
+        // A link reached with the keyboard opens with Enter.
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        const QList<LinkLabel *> links = dialog.findChildren<LinkLabel *>();
+        QVERIFY(!links.isEmpty());
+        links.first()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), links.first());
+        QTest::keyClick(links.first(), Qt::Key_Return);
+        QCOMPARE(opened.size(), 1);
+        dialog.reject();
     }
 };
 
