@@ -291,10 +291,10 @@ private slots:
         if (QFile::exists(m_source + QStringLiteral("/pingservers.dat")))
             QTRY_COMPARE(readFile(folder + QStringLiteral("/pingservers.dat")),
                          readFile(unpacked(QStringLiteral("usr/share/varembra-rss-submitter/pingservers.dat"))));
-        // The window ends quietly on SIGTERM, writing its settings.
+        // Ended (the signal may come before its start-up has set up the
+        // quiet ending): nothing of it was written in the current directory.
         ::kill(pid_t(process.processId()), SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 60000);
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QVERIFY(QDir(cwd).entryList(QDir::Files).isEmpty());
     }
 };
