@@ -7,6 +7,7 @@
 #include "browser/webengineenv.h"
 #include "browser/webprofile.h"
 #include "submit/setupunit.h"
+#include "submit/smartmatcher.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <cstdio>
 #include <cstring>
@@ -29,6 +31,7 @@ constexpr int kNavigationGraceMs = 500;
 constexpr double kMaxTimeoutSeconds = 24 * 60 * 60;
 const QString kPasswordMask = QStringLiteral("********");
 constexpr int kFramePollMs = 100;
+const QSize kViewSize(1280, 900);
 
 // Frames' documents are marked before the login or submit run (in our own
 // script world, where the page cannot see or set the mark); a frame whose
@@ -144,6 +147,11 @@ const TextOption kTextOptions[] = {
     {"category", "Replaces the category read from rssetup.ini.", &FillOptions::category},
     {"feed-url", "Replaces the feed URL read from rssetup.ini.", &FillOptions::feedUrl},
     {"email", "Replaces the e-mail address read from rssetup.ini.", &FillOptions::email},
+    {"title", "Replaces the feed title read from rssetup.ini.", &FillOptions::title},
+    {"site-url", "Replaces the site address read from rssetup.ini.", &FillOptions::siteUrl},
+    {"description", "Replaces the description read from rssetup.ini.", &FillOptions::description},
+    {"tags", "Replaces the tags read from rssetup.ini.", &FillOptions::tags},
+    {"owner", "Replaces the owner's name read from rssetup.ini.", &FillOptions::owner},
 };
 
 class FillCommandLine : public CommandLine
@@ -163,6 +171,8 @@ FillCommandLine::FillCommandLine()
     parser.addOption({QStringLiteral("mode"), QStringLiteral("fill (the default), login or submit."), QStringLiteral("MODE")});
     for (const TextOption &option : kTextOptions)
         parser.addOption({QString::fromLatin1(option.name), QString::fromUtf8(option.help), QStringLiteral("TEXT")});
+    parser.addOption({QStringLiteral("smart"),
+                      QStringLiteral("Fill fields by what their labels say (the smart matcher), whatever rssetup.ini chooses.")});
     parser.addOption({QStringLiteral("password-stdin"),
                       QStringLiteral("Read the password from the first line of standard input, where "
                                      "other users cannot see it (unlike --password).")});
@@ -197,6 +207,7 @@ ParsedFillArguments parseFillArguments(const QStringList &arguments, const QStri
         if (parser.isSet(QString::fromLatin1(option.name)))
             options.*option.member = parser.value(QString::fromLatin1(option.name));
     }
+    options.smart = parser.isSet(QStringLiteral("smart"));
     options.passwordFromStdin = parser.isSet(QStringLiteral("password-stdin"));
     if (options.passwordFromStdin && options.password) {
         parsed.error = QStringLiteral("Give the password either with --password or with --password-stdin.");
@@ -245,6 +256,18 @@ FeedInfo fillFeedInfo(const FeedInfo &stored, const FillOptions &options)
         feed.Url = *options.feedUrl;
     if (options.email)
         feed.EMail = *options.email;
+    if (options.title)
+        feed.Title = *options.title;
+    if (options.siteUrl)
+        feed.SiteUrl = *options.siteUrl;
+    if (options.description)
+        feed.Description = *options.description;
+    if (options.tags)
+        feed.Tags = *options.tags;
+    if (options.owner)
+        feed.Owner = *options.owner;
+    if (options.smart)
+        feed.SmartFill = true;
     return feed;
 }
 
@@ -276,6 +299,7 @@ QJsonObject fillReport(const QString &url, const PageRunResult &lastRun, const Q
                     {QStringLiteral("name"), element.name},
                     {QStringLiteral("value"), printable(element)},
                     {QStringLiteral("checked"), element.checked},
+                    {QStringLiteral("visible"), element.view.visible},
                 });
             }
         }
@@ -299,6 +323,41 @@ QJsonObject fillReport(const QString &url, const PageRunResult &lastRun, const Q
         {QStringLiteral("documents"), documents},
         {QStringLiteral("clicked"), clicked},
         {QStringLiteral("messages"), QJsonArray::fromStringList(messages)},
+        {QStringLiteral("fill"), fillJson(lastRun.process.fill, password)},
+    };
+}
+
+QJsonObject fillJson(const FillReport &report, const QString &password)
+{
+    auto refs = [](const QList<FilledFieldRef> &fields) {
+        QJsonArray array;
+        for (const FilledFieldRef &field : fields) {
+            array.append(QJsonObject{
+                {QStringLiteral("frame"), pathJson(field.frame)},
+                {QStringLiteral("index"), field.index},
+                {QStringLiteral("name"), field.name},
+            });
+        }
+        return array;
+    };
+    QJsonArray written;
+    for (const WrittenField &field : report.written) {
+        const bool secret = field.secret || (!password.isEmpty() && field.value == password);
+        written.append(QJsonObject{
+            {QStringLiteral("frame"), pathJson(field.frame)},
+            {QStringLiteral("index"), field.index},
+            {QStringLiteral("name"), field.name},
+            {QStringLiteral("value"), secret && !field.value.isEmpty() ? kPasswordMask : field.value},
+            {QStringLiteral("reason"), field.reason},
+        });
+    }
+    return QJsonObject{
+        {QStringLiteral("written"), written},
+        {QStringLiteral("ticked"), refs(report.ticked)},
+        {QStringLiteral("skipped_invisible"), refs(report.skippedInvisible)},
+        {QStringLiteral("captcha"), report.captcha},
+        {QStringLiteral("required_empty"), refs(report.requiredEmpty)},
+        {QStringLiteral("smart_would_differ"), report.smartWouldDiffer},
     };
 }
 
@@ -309,6 +368,14 @@ FillCommand::FillCommand(FillOptions options, FeedInfo feed, QWebEngineProfile *
 {
     auto *page = new HeadlessPage(profile, this);
     m_page = page;
+    // A page without a view lays out in a window of no size (a field sized
+    // in percent gets no width): it gets an ordinary window's size, never
+    // shown.
+    m_view = new QWebEngineView;
+    m_view->setAttribute(Qt::WA_DontShowOnScreen);
+    m_view->setPage(page);
+    m_view->resize(kViewSize);
+    m_view->show();
     connect(page, &QWebEnginePage::loadFinished, this, &FillCommand::onLoadFinished);
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
@@ -350,7 +417,9 @@ FillCommand::FillCommand(FillOptions options, FeedInfo feed, QWebEngineProfile *
 
 FillCommand::~FillCommand()
 {
-    // The page must go before the profile it was made with.
+    // The view goes before its page, the page before the profile it was
+    // made with.
+    delete m_view;
     delete m_page;
 }
 
@@ -401,8 +470,13 @@ void FillCommand::runFill()
     m_phase = Phase::Running;
     m_deadline.start(m_options.timeoutMs);
     const bool last = m_options.mode == QLatin1String("fill");
+    ProcessContext fillContext = context();
+    // With the name-keyword rules the report says how many fields the smart
+    // matcher would have filled otherwise.
+    if (!fillContext.feed.SmartFill)
+        fillContext.smartWouldDiffer = SmartWouldDiffer;
     ProcessWebPage(
-        m_page, QString(), context(), this,
+        m_page, QString(), fillContext, this,
         [this, last](const PageRunResult &run) {
             m_messages += run.process.messages;
             if (last)
@@ -433,6 +507,12 @@ void FillCommand::runModeMarked()
         [this](const PageRunResult &run) {
             m_messages += run.process.messages;
             m_runError = run.process.error;
+            // Nobody is there to say "submit anyway": the answer is No.
+            if (run.process.captchaEmpty) {
+                m_messages.append(emptyCaptchaQuestion());
+                if (!m_runError)
+                    m_runError = emptyCaptchaQuestion();
+            }
             afterLastRun(run);
         },
         PageAutomation::After::Read);

@@ -64,6 +64,7 @@ int runReportCommand(int argc, char *argv[])
     if (QFileInfo::exists(path)) {
         // Read-only: reading never changes, migrates or moves the file.
         Ledger ledger(path, Ledger::Access::ReadOnly);
+        ledger.setVerifyOnOpen(true);
         if (!ledger.open()) {
             writeOut(stderr, QStringLiteral("The submission ledger %1 cannot be read: %2\n")
                                  .arg(QDir::toNativeSeparators(path), ledger.errorText())
