@@ -423,6 +423,8 @@ private slots:
         const auto byName = elementsByName(report(finished));
         QCOMPARE(byName["email"].value("value").toString(), QString("-given@example.org"));
         QCOMPARE(byName["category"].value("value").toString(), QString("--News"));
+    }
+
     void fillLeavesHiddenFieldsAloneAndSaysWhat()
     {
         const Finished finished = run({m_server.url("/traps").toString()});
