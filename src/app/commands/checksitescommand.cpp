@@ -48,6 +48,7 @@ QString checkSitesUsage()
         "  --no-ledger        neither read nor write the submission ledger\n"
         "  --smart            what would be filled by the smart matcher (fields read by their\n"
         "                     labels), whatever the RSS feeds dialog chose\n"
+        "  -h, --help         this help\n"
         "Exit codes: 0 the check ran, 2 bad arguments, 3 the site list cannot be read.\n");
 }
 
