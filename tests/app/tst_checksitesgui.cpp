@@ -123,8 +123,8 @@ private slots:
         QCOMPARE(ledger->site(site("/closed"))->checkHttpStatus, std::optional<int>(410));
         QCOMPARE(ledger->site(site("/ready"))->checkChanged, std::optional<bool>());
         // The site list shows the states.
-        QTRY_VERIFY(siteList()->item(0)->toolTip().contains("Last check: ready (HTTP 200)"));
-        QVERIFY(siteList()->item(2)->toolTip().contains("Last check: gone (HTTP 410)"));
+        QTRY_VERIFY(m_fixture->window()->siteToolTip(0).contains("Last check: ready (HTTP 200)"));
+        QVERIFY(m_fixture->window()->siteToolTip(2).contains("Last check: gone (HTTP 410)"));
         QVERIFY(!siteList()->item(0)->icon().isNull());
     }
 
@@ -134,7 +134,7 @@ private slots:
         QVERIFY(window);
         CheckSitesDialog *dialog = startCheck();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->isRunning(), 120000);
-        QVERIFY(!siteList()->item(0)->toolTip().contains("changed"));
+        QVERIFY(!m_fixture->window()->siteToolTip(0).contains("changed"));
 
         m_form += "<select name=\"category\"><option>News</option></select>";
         dialog = startCheck();
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(recorded.size(), 1);
         QCOMPARE(recorded.first().first().value<SiteCheckResult>().changed, std::optional<bool>(true));
         QCOMPARE(window->ledger()->site(site("/ready"))->checkChanged, std::optional<bool>(true));
-        QTRY_VERIFY(siteList()->item(0)->toolTip().contains("the form changed"));
+        QTRY_VERIFY(m_fixture->window()->siteToolTip(0).contains("the form changed"));
         m_form = "<input name=\"rss_url\"><input name=\"email\">";
     }
 
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(ledger->site(site("/plain"))->checkState, QStringLiteral("no-form"));
         QCOMPARE(ledger->site(site("/never"))->checkState, QString());
         QCOMPARE(ledger->site(site("/never"))->state, QStringLiteral("new"));
-        QTRY_VERIFY(siteList()->item(2)->toolTip().contains("Last check: no-form"));
+        QTRY_VERIFY(m_fixture->window()->siteToolTip(2).contains("Last check: no-form"));
     }
 };
 
