@@ -2,7 +2,6 @@
 // form, Login, and the page run behind them.
 #include "app/mainwindow.h"
 
-#include "submit/ping/ledgerpinghistory.h"
 #include "submit/ping/pingform.h"
 #include "submit/ping/pingservers.h"
 
@@ -62,7 +61,7 @@
 
 void TfrmBrwMain::LoadSiteList()
 {
-    m_sites = readSiteListFile(QDir::current().filePath(appinfo::SiteListFileName));
+    m_sites = readSiteListFile(apppaths::siteListFile());
     const QSignalBlocker blocker(SiteListBox);
     SiteListBox->clear();
     ListBox1->clear();
@@ -196,10 +195,14 @@ void TfrmBrwMain::EditSoftwareinformations1Click()
 void TfrmBrwMain::PingServices1Click()
 {
     if (!m_ping) {
-        m_pingHistory = std::make_unique<UserLedgerPingHistory>();
-        // pingservers.dat lives beside rsssites.dat, in the current directory.
+        // The window's own ledger keeps the pings with the rest of the work.
+        if (m_ledger)
+            m_pingHistory = std::make_unique<LedgerPingHistory>(*m_ledger);
+        else
+            m_pingHistory = std::make_unique<UserLedgerPingHistory>();
+        // pingservers.dat lives beside rsssites.dat.
         m_ping = new PingForm([this] { return FeedInfo_; },
-                              [] { return QDir::current().filePath(PingServersFileName); }, m_pingHistory.get(),
+                              [] { return apppaths::listFile(PingServersFileName); }, m_pingHistory.get(),
                               [] { return QDateTime::currentDateTimeUtc(); }, this);
     }
     m_ping->startRun(false);
@@ -212,7 +215,7 @@ void TfrmBrwMain::UpdatePingServers()
         return;
     if (!m_pingListUpdate)
         m_pingListUpdate = new PingListUpdate(this);
-    m_pingListUpdate->start(url, QDir::current().filePath(PingServersFileName));
+    m_pingListUpdate->start(url, apppaths::listFile(PingServersFileName));
 }
 
 void TfrmBrwMain::CheckAllSites()
