@@ -6,6 +6,8 @@
 // measurement starts at loadFinished of a freshly loaded page, with no
 // settling time, the two kinds alternating. Prints medians per size:
 //   load_to_filled inputs=N ours_ms=X floor_ms=Y ratio=R
+// (with LOAD_TO_FILLED_TAB=1 the name-keyword runs also count what the smart
+// matcher would do otherwise, as the tab's fill does: load_to_filled_tab)
 // and the same for the smart matcher on a form of N labelled fields, against
 // one hand-written script that reads each label and writes its value:
 //   smart inputs=N ours_ms=X floor_ms=Y ratio=R
@@ -13,6 +15,7 @@
 
 #include "browser/webengineenv.h"
 #include "submit/pageprocessor.h"
+#include "submit/smartmatcher.h"
 #include "util/httpserver.h"
 
 #include "benchpages.h"
@@ -150,6 +153,12 @@ int main(int argc, char *argv[])
     QObject receiver;
     ProcessContext context;
     context.feed.Url = kFeedUrl;
+    // LOAD_TO_FILLED_TAB=1: as the tab's automatic fill also runs, with the
+    // count of what the smart matcher would do otherwise (the snapshot then
+    // reads every field's labels too).
+    const bool asTab = qEnvironmentVariableIntValue("LOAD_TO_FILLED_TAB") == 1;
+    if (asTab)
+        context.smartWouldDiffer = SmartWouldDiffer;
     const QString floor = floorScript();
 
     for (int count : { 10, 1000, 10000 }) {
@@ -185,7 +194,8 @@ int main(int argc, char *argv[])
             }
         }
         const double o = median(ours), f = median(floors);
-        std::printf("load_to_filled inputs=%d ours_ms=%.2f floor_ms=%.2f ratio=%.2f\n", count, o, f, f > 0 ? o / f : 0.0);
+        std::printf("%s inputs=%d ours_ms=%.2f floor_ms=%.2f ratio=%.2f\n", asTab ? "load_to_filled_tab" : "load_to_filled",
+                    count, o, f, f > 0 ? o / f : 0.0);
         std::fflush(stdout);
     }
     return benchSmart(page, server, receiver, runs) ? 0 : 1;
