@@ -22,6 +22,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QPushButton;
 class QSplitter;
@@ -180,6 +181,8 @@ private:
     // The tool tip of the site list's row `row`: state, date, detail.
 public:
     QString siteToolTip(int row) const;
+    // A site list row: its tool tip comes from the ledger.
+    QListWidgetItem *newSiteItem(int row, const QString &caption);
 private:
     void refreshSiteRow(int row);
     void siteListContextMenu(const QPoint &pos);

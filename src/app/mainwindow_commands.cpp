@@ -65,8 +65,9 @@ void TfrmBrwMain::LoadSiteList()
     const QSignalBlocker blocker(SiteListBox);
     SiteListBox->clear();
     ListBox1->clear();
-    for (const SiteEntry &entry : std::as_const(m_sites)) {
-        SiteListBox->addItem(entry.caption);
+    for (int row = 0; row < m_sites.size(); ++row) {
+        const SiteEntry &entry = m_sites[row];
+        SiteListBox->addItem(newSiteItem(row, entry.caption));
         ListBox1->addItem(entry.address);
     }
     refreshSiteRows();

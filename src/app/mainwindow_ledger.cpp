@@ -14,8 +14,6 @@
 #include "submit/ledger/ledger.h"
 
 #include <QAction>
-#include <QHelpEvent>
-#include <QToolTip>
 #include <QWindow>
 
 #include <utility>
@@ -120,32 +118,25 @@ private:
     std::function<void()> m_run;
 };
 
-// Shows the tool tip a function gives for the point under the mouse.
-class ToolTipSource : public QObject
+// A row of the site list whose tool tip is read from the ledger when asked
+// for (building 10,000 of them at start-up would only slow it down).
+class SiteListItem : public QListWidgetItem
 {
 public:
-    ToolTipSource(QObject *parent, std::function<QString(const QPoint &)> text)
-        : QObject(parent)
-        , m_text(std::move(text))
+    SiteListItem(const QString &text, std::function<QString()> toolTip)
+        : QListWidgetItem(text)
+        , m_toolTip(std::move(toolTip))
     {
     }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    QVariant data(int role) const override
     {
-        if (event->type() != QEvent::ToolTip)
-            return false;
-        auto *help = static_cast<QHelpEvent *>(event);
-        const QString text = m_text(help->pos());
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), text, qobject_cast<QWidget *>(watched));
-        return true;
+        if (role == Qt::ToolTipRole && m_toolTip)
+            return m_toolTip();
+        return QListWidgetItem::data(role);
     }
 
 private:
-    std::function<QString(const QPoint &)> m_text;
+    std::function<QString()> m_toolTip;
 };
 } // namespace
 
@@ -197,10 +188,6 @@ void TfrmBrwMain::setupLedger()
         handler->install(profile);
     });
 
-    // Tool tips are read from the ledger when asked for.
-    SiteListBox->viewport()->installEventFilter(new ToolTipSource(
-        SiteListBox, [this](const QPoint &pos) { return siteToolTip(SiteListBox->row(SiteListBox->itemAt(pos))); }));
-
     SiteListBox->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SiteListBox, &QListWidget::customContextMenuRequested, this, &TfrmBrwMain::siteListContextMenu);
 
@@ -250,6 +237,11 @@ void TfrmBrwMain::refreshSiteRow(int row)
     QListWidgetItem *item = SiteListBox->item(row);
     item->setIcon(stateIcon(site.state, site.checkChanged.value_or(false)));
     item->setData(Qt::UserRole, site.state);
+}
+
+QListWidgetItem *TfrmBrwMain::newSiteItem(int row, const QString &caption)
+{
+    return new SiteListItem(caption, [this, row] { return siteToolTip(row); });
 }
 
 QString TfrmBrwMain::siteToolTip(int row) const
