@@ -17,15 +17,22 @@ struct Line
     QByteArray ending;   // "\r\n", "\n" or empty for the last line
 };
 
-QList<Line> readLines(const QString &path)
+// The file's lines; `bom` (optional) tells whether the file starts with a
+// UTF-8 byte-order mark, which is not part of its first line.
+QList<Line> readLines(const QString &path, bool *bom = nullptr)
 {
     QList<Line> lines;
+    if (bom)
+        *bom = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return lines;
     QByteArray data = file.readAll();
-    if (data.startsWith("\xEF\xBB\xBF"))
+    if (data.startsWith("\xEF\xBB\xBF")) {
         data.remove(0, 3);
+        if (bom)
+            *bom = true;
+    }
     qsizetype pos = 0;
     while (pos < data.size()) {
         qsizetype lf = data.indexOf('\n', pos);
@@ -38,10 +45,11 @@ QList<Line> readLines(const QString &path)
             line.ending = "\n";
             pos = lf + 1;
         }
-        if (line.raw.endsWith('\r')) {
+        // A CR ends a line only together with LF; a last line's CR stays
+        // part of it (reads trim it), so a write gives the file back as it was.
+        if (!line.ending.isEmpty() && line.raw.endsWith('\r')) {
             line.raw.chop(1);
-            if (!line.ending.isEmpty())
-                line.ending = "\r\n";
+            line.ending = "\r\n";
         }
         lines.append(line);
     }
@@ -194,7 +202,8 @@ QStringList IniFile::readSectionKeys(const QString &section) const
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    QList<Line> lines = readLines(m_path);
+    bool bom = false;
+    QList<Line> lines = readLines(m_path, &bom);
 
     // Keep the file's own line breaks; new files get CR LF.
     QByteArray eol = "\r\n";
@@ -235,6 +244,8 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     }
 
     QByteArray out;
+    if (bom)
+        out = "\xEF\xBB\xBF";
     for (const Line &l : std::as_const(lines))
         out += l.raw + l.ending;
 

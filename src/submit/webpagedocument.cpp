@@ -51,12 +51,16 @@ QJsonObject parseAnswer(const QVariant &result, bool *ok)
     return json.object();
 }
 
-void readDocument(const QJsonObject &json, DocumentData &data, bool withFrames)
+// `budget` is how many more elements the documents read so far leave room
+// for: a snapshot never makes more than MaxSnapshotElements of them, whatever
+// counts the page's documents claim.
+void readDocument(const QJsonObject &json, DocumentData &data, bool withFrames, qsizetype &budget)
 {
     data.hasBody = json.value(QLatin1String("hasBody")).toBool();
-    data.bodyTextLength = data.hasBody ? json.value(QLatin1String("bodyLength")).toInt() : 0;
+    data.bodyTextLength = data.hasBody ? qMax(0, json.value(QLatin1String("bodyLength")).toInt()) : 0;
 
-    const int count = qMax(0, json.value(QLatin1String("count")).toInt());
+    const int count = int(qBound(qsizetype(0), qsizetype(json.value(QLatin1String("count")).toInt()), budget));
+    budget -= count;
     const QJsonArray index = json.value(QLatin1String("index")).toArray();
     const QJsonArray kind = json.value(QLatin1String("kind")).toArray();
     const QJsonArray name = json.value(QLatin1String("name")).toArray();
@@ -111,7 +115,7 @@ void readDocument(const QJsonObject &json, DocumentData &data, bool withFrames)
             frame.kind = FrameData::Kind::Document;
             frame.document = std::make_shared<DocumentData>();
             // One level of frames: the routines never descend further.
-            readDocument(frameJson.value(QLatin1String("document")).toObject(), *frame.document, false);
+            readDocument(frameJson.value(QLatin1String("document")).toObject(), *frame.document, false, budget);
         } else if (kind == QLatin1String("nothtml")) {
             frame.kind = FrameData::Kind::NotHtml;
         } else {
@@ -272,7 +276,8 @@ void applyOperations(QPointer<QWebEnginePage> guard, quint64 runId, const Memory
 std::shared_ptr<DocumentData> documentDataFromJson(const QJsonObject &json)
 {
     auto data = std::make_shared<DocumentData>();
-    readDocument(json, *data, true);
+    qsizetype budget = MaxSnapshotElements;
+    readDocument(json, *data, true, budget);
     return data;
 }
 

@@ -49,6 +49,10 @@ public:
     static void run(QWebEnginePage *page, Routine routine, Done done, After after = After::Skip);
 };
 
+// Most elements a snapshot turns into document data, the top document and its
+// frames together; elements beyond are left out.
+constexpr int MaxSnapshotElements = 300000;
+
 // The snapshot of one document (see resources/js/pagedocument.js) as plain
 // document data; frames are read one level deep.
 std::shared_ptr<DocumentData> documentDataFromJson(const QJsonObject &json);
