@@ -260,8 +260,15 @@ QList<int> readBandWidths(const BrowserSettings &settings)
 
 void SaveBandLayout(const QString &iniPath, const QList<BandState> &bands)
 {
-    BrowserSettings settings(iniPath);
+    // One replacement of the file for all bands: a layout half written
+    // would name a band twice and read back as the default layout.
+    QList<IniFile::Entry> entries;
     const qsizetype count = qMin<qsizetype>(bands.size(), BrowserSettings::BandCount);
-    for (qsizetype i = 0; i < count; ++i)
-        settings.writeBand(int(i), bands[i]);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString section = bandSection(int(i));
+        entries.append({ section, QStringLiteral("obj"), QString::number(bands[i].tag) });
+        entries.append({ section, QStringLiteral("brk"), bands[i].brk ? QStringLiteral("1") : QStringLiteral("0") });
+        entries.append({ section, QStringLiteral("Width"), QString::number(bands[i].width) });
+    }
+    IniFile(iniPath).writeStrings(entries);
 }

@@ -200,7 +200,46 @@ QStringList IniFile::readSectionKeys(const QString &section) const
     return keys;
 }
 
+namespace {
+
+// Sets one key in the lines of a file, as a write of it does.
+void setKey(QList<Line> &lines, const QByteArray &eol, const QString &section, const QString &key, const QString &value)
+{
+    // A value is one line: line breaks in it would create new keys.
+    QByteArray bytes = value.toUtf8();
+    bytes.replace('\r', ' ').replace('\n', ' ');
+
+    const auto range = findSection(lines, section);
+    if (range) {
+        qsizetype insertAt = range->first;
+        for (qsizetype i = range->first; i < range->second; ++i) {
+            const auto kv = keyValue(lines[i].raw);
+            if (kv && sameName(kv->first, key)) {
+                lines[i].raw = kv->first.toUtf8() + '=' + bytes;
+                return;
+            }
+            if (!lines[i].raw.trimmed().isEmpty())
+                insertAt = i + 1;
+        }
+        if (insertAt > 0 && lines[insertAt - 1].ending.isEmpty())
+            lines[insertAt - 1].ending = eol;
+        lines.insert(insertAt, Line{key.toUtf8() + '=' + bytes, eol});
+    } else {
+        if (!lines.isEmpty() && lines.last().ending.isEmpty())
+            lines.last().ending = eol;
+        lines.append(Line{'[' + section.toUtf8() + ']', eol});
+        lines.append(Line{key.toUtf8() + '=' + bytes, eol});
+    }
+}
+
+} // namespace
+
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    writeStrings({ Entry{ section, key, value } });
+}
+
+void IniFile::writeStrings(const QList<Entry> &entries)
 {
     bool bom = false;
     QList<Line> lines = readLines(m_path, &bom);
@@ -213,35 +252,8 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
             break;
         }
     }
-    // A value is one line: line breaks in it would create new keys.
-    QByteArray bytes = value.toUtf8();
-    bytes.replace('\r', ' ').replace('\n', ' ');
-
-    const auto range = findSection(lines, section);
-    if (range) {
-        qsizetype insertAt = range->first;
-        bool replaced = false;
-        for (qsizetype i = range->first; i < range->second; ++i) {
-            const auto kv = keyValue(lines[i].raw);
-            if (kv && sameName(kv->first, key)) {
-                lines[i].raw = kv->first.toUtf8() + '=' + bytes;
-                replaced = true;
-                break;
-            }
-            if (!lines[i].raw.trimmed().isEmpty())
-                insertAt = i + 1;
-        }
-        if (!replaced) {
-            if (insertAt > 0 && lines[insertAt - 1].ending.isEmpty())
-                lines[insertAt - 1].ending = eol;
-            lines.insert(insertAt, Line{key.toUtf8() + '=' + bytes, eol});
-        }
-    } else {
-        if (!lines.isEmpty() && lines.last().ending.isEmpty())
-            lines.last().ending = eol;
-        lines.append(Line{'[' + section.toUtf8() + ']', eol});
-        lines.append(Line{key.toUtf8() + '=' + bytes, eol});
-    }
+    for (const Entry &entry : entries)
+        setKey(lines, eol, entry.section, entry.key, entry.value);
 
     QByteArray out;
     if (bom)

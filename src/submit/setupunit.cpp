@@ -29,6 +29,17 @@ FeedInfo readFeedInfo(const QString &iniPath)
     return info;
 }
 
+void writeFeedInfo(const QString &iniPath, const FeedInfo &info)
+{
+    // One replacement of the file: after a crash it holds the old
+    // information or the new, never a mix.
+    IniFile(iniPath).writeStrings({
+        { Section, QStringLiteral("Category"), info.Category },
+        { Section, QStringLiteral("URL"), info.Url },
+        { Section, QStringLiteral("EMail"), info.EMail },
+    });
+}
+
 const QStringList &TSetupForm::categoryItems()
 {
     static const QStringList items = {
@@ -101,10 +112,11 @@ void TSetupForm::LoadFeedInfo()
 
 void TSetupForm::SaveFeedInfo()
 {
-    IniFile ini(m_iniPath);
-    ini.writeString(Section, QStringLiteral("Category"), ComboBox1->currentText());
-    ini.writeString(Section, QStringLiteral("URL"), Edit1->text());
-    ini.writeString(Section, QStringLiteral("EMail"), Edit2->text());
+    FeedInfo info;
+    info.Category = ComboBox1->currentText();
+    info.Url = Edit1->text();
+    info.EMail = Edit2->text();
+    writeFeedInfo(m_iniPath, info);
 }
 
 void TSetupForm::PublishFeedInfo()

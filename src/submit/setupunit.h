@@ -13,6 +13,9 @@ class QPushButton;
 
 // Reads section [RSS] of the file (defaults for what is missing).
 FeedInfo readFeedInfo(const QString &iniPath);
+// Writes what the dialog edits (category, feed URL, e-mail) to section [RSS];
+// other keys and lines stay. Throws AppError when the file cannot be written.
+void writeFeedInfo(const QString &iniPath, const FeedInfo &info);
 
 class TSetupForm : public QDialog
 {

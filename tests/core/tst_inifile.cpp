@@ -196,6 +196,26 @@ private slots:
         QCOMPARE(ini.readString("A", "j"), QString("2"));
     }
 
+    // Several keys in one replacement: the file ends as the single writes
+    // would leave it.
+    void writeStringsEqualsSingleWrites()
+    {
+        QTemporaryDir dir;
+        const QByteArray start = "; mine\n[cb0]\nobj=2\n[Other]\nx=1\n";
+        const QList<IniFile::Entry> entries = {
+            { "cb0", "obj", "0" }, { "cb0", "Width", "120" }, { "cb1", "obj", "1" }, { "CB0", "brk", "line\nbreak" },
+        };
+        writeAll(dir.filePath("one.ini"), start);
+        writeAll(dir.filePath("many.ini"), start);
+        IniFile(dir.filePath("one.ini")).writeStrings(entries);
+        IniFile many(dir.filePath("many.ini"));
+        for (const IniFile::Entry &e : entries)
+            many.writeString(e.section, e.key, e.value);
+        QCOMPARE(readAll(dir.filePath("one.ini")), readAll(dir.filePath("many.ini")));
+        QCOMPARE(readAll(dir.filePath("one.ini")),
+                 QByteArray("; mine\n[cb0]\nobj=0\nWidth=120\nbrk=line break\n[Other]\nx=1\n[cb1]\nobj=1\n"));
+    }
+
     void writeValueWithLineBreakStaysOneKey()
     {
         QTemporaryDir dir;
