@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
@@ -94,9 +95,9 @@ void readDocument(const QJsonObject &json, DocumentData &data, bool withFrames, 
         ElementData element;
         element.tag = kinds[k].first;
         element.type = kinds[k].second;
-        element.name = name.at(j).toString();
-        element.value = value.at(j).toString();
-        element.alt = alt.at(j).toString();
+        element.name = name.at(j).toString().left(MaxSnapshotText);
+        element.value = value.at(j).toString().left(MaxSnapshotText);
+        element.alt = alt.at(j).toString().left(MaxSnapshotText);
         element.checked = checked.at(j).toInt() != 0;
         data.elements.append(std::move(element));
     }
@@ -233,8 +234,18 @@ quint64 nextRunId()
     return ++id;
 }
 
+// What a run's callbacks share: set once the run has ended, so that an
+// answer that comes after the run was abandoned is dropped.
+struct RunWatch
+{
+    bool ended = false;
+};
+
+int g_runTimeoutMs = PageAutomation::DefaultRunTimeoutMs;
+
 void applyOperations(QPointer<QWebEnginePage> guard, quint64 runId, const MemoryDocument &document,
-                     QString routineError, PageAutomation::After after, PageAutomation::Done done)
+                     QString routineError, PageAutomation::After after, PageAutomation::Done done,
+                     std::shared_ptr<RunWatch> watch)
 {
     if (!guard) {
         failLater(guard, std::move(done), pageGoneText());
@@ -247,7 +258,9 @@ void applyOperations(QPointer<QWebEnginePage> guard, quint64 runId, const Memory
 
     guard->runJavaScript(
         scriptCall(QLatin1StringView("apply"), argument), QWebEngineScript::ApplicationWorld,
-        [guard, done = std::move(done), routineError = std::move(routineError)](const QVariant &result) {
+        [guard, done = std::move(done), routineError = std::move(routineError), watch](const QVariant &result) {
+            if (watch->ended)
+                return;
             bool parsed = false;
             const QJsonObject answer = parseAnswer(result, &parsed);
             if (!parsed) {
@@ -281,8 +294,42 @@ std::shared_ptr<DocumentData> documentDataFromJson(const QJsonObject &json)
     return data;
 }
 
-void PageAutomation::run(QWebEnginePage *page, Routine routine, Done done, After after)
+void PageAutomation::setRunTimeout(int milliseconds)
 {
+    g_runTimeoutMs = qMax(1, milliseconds);
+}
+
+int PageAutomation::runTimeout()
+{
+    return g_runTimeoutMs;
+}
+
+void PageAutomation::run(QWebEnginePage *page, Routine routine, Done userDone, After after)
+{
+    // A page can keep its script thread busy for ever, and then neither call
+    // ever answers: the run is abandoned after the run time-out, and an
+    // answer that comes later is dropped. `done` is called once either way.
+    auto watch = std::make_shared<RunWatch>();
+    auto once = std::make_shared<Done>([watch, userDone = std::move(userDone)](const Outcome &outcome) {
+        if (watch->ended)
+            return;
+        watch->ended = true;
+        userDone(outcome);
+    });
+    Done done = [once](const Outcome &outcome) { (*once)(outcome); };
+    // The timer holds the run weakly: a run that ended keeps nothing alive.
+    const int timeoutMs = g_runTimeoutMs;
+    QTimer::singleShot(timeoutMs, QCoreApplication::instance(), [weak = std::weak_ptr<Done>(once), timeoutMs] {
+        const std::shared_ptr<Done> pending = weak.lock();
+        if (!pending)
+            return;
+        Outcome outcome;
+        outcome.error = QCoreApplication::translate("PageAutomation",
+                                                    "The page did not answer within %1 seconds: the run was abandoned.")
+                            .arg((timeoutMs + 999) / 1000);
+        (*pending)(outcome);
+    });
+
     QPointer<QWebEnginePage> guard(page);
     if (!page) {
         failLater(guard, std::move(done), pageGoneText());
@@ -292,7 +339,9 @@ void PageAutomation::run(QWebEnginePage *page, Routine routine, Done done, After
     const QByteArray argument = "{\"run\":" + QByteArray::number(runId) + '}';
     page->runJavaScript(
         scriptCall(QLatin1StringView("snapshot"), argument), QWebEngineScript::ApplicationWorld,
-        [guard, runId, after, routine = std::move(routine), done = std::move(done)](const QVariant &result) {
+        [guard, runId, after, routine = std::move(routine), done, watch](const QVariant &result) {
+            if (watch->ended)
+                return;
             bool parsed = false;
             const QJsonObject answer = parseAnswer(result, &parsed);
             if (!parsed) {
@@ -314,6 +363,6 @@ void PageAutomation::run(QWebEnginePage *page, Routine routine, Done done, After
                     routineError = QString::fromLocal8Bit(error.what());
                 }
             }
-            applyOperations(guard, runId, document, std::move(routineError), after, done);
+            applyOperations(guard, runId, document, std::move(routineError), after, done, watch);
         });
 }
