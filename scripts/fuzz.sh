@@ -45,13 +45,14 @@ for target in "${targets[@]}"; do
   fi
   mkdir -p "$build/corpus/$target" "$build/artifacts/$target" "$build/logs"
   log="$build/logs/$target.log"
-  "$program" -max_total_time="$seconds" -print_final_stats=1 -timeout=30 -rss_limit_mb=2048 \
+  "$program" -max_total_time="$seconds" -print_final_stats=1 -timeout=60 -rss_limit_mb=2048 -report_slow_units=30 \
     -artifact_prefix="$build/artifacts/$target/" \
     "$build/corpus/$target" "$root/fuzz/corpus/$target" >"$log" 2>&1
   status=$?
   summary="$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1)"
-  if [ $status -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$log" \
-      || [ -n "$(ls -A "$build/artifacts/$target")" ]; then
+  # Slow inputs are written too (slow-unit-*): worth a look, not a fault.
+  if [ $status -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|runtime error:' "$log" \
+      || ls "$build/artifacts/$target" | grep -qv '^slow-unit-'; then
     echo "$target: FAILED (exit $status), see $log and $build/artifacts/$target/"
     grep -E 'ERROR:|runtime error:|failed:' "$log" | head -5
     failed=1

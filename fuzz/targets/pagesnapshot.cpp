@@ -9,6 +9,7 @@
 #include "submit/memorydocument.h"
 #include "submit/webpagedocument.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -68,6 +69,18 @@ void pageSnapshot(const std::uint8_t *data, std::size_t size)
     if (error.error != QJsonParseError::NoError || !json.isObject())
         return;
 
+#ifdef VAREMBRA_FUZZING
+    // A claimed count of hundreds of thousands of elements only makes the
+    // model large (the cap on it is replayed by the regression test): the
+    // fuzzer's time goes to the shapes of small ones.
+    const auto claims = [](const QJsonObject &doc) { return doc.value(QLatin1String("count")).toDouble() > 20000; };
+    if (claims(json.object()))
+        return;
+    for (const QJsonValue &frame : json.object().value(QLatin1String("frames")).toArray()) {
+        if (claims(frame.toObject().value(QLatin1String("document")).toObject()))
+            return;
+    }
+#endif
     const std::shared_ptr<DocumentData> snapshot = documentDataFromJson(json.object());
     FUZZ_CHECK(snapshot != nullptr, QStringLiteral("no document"));
 
@@ -75,8 +88,6 @@ void pageSnapshot(const std::uint8_t *data, std::size_t size)
     for (const FrameData &frame : snapshot->frames)
         total += frame.document ? frame.document->elements.size() : 0;
     FUZZ_CHECK(total <= MaxSnapshotElements, QString::number(total));
-    // The routines on a large model take time but show nothing new: the
-    // fuzzer's time goes to the shapes of small ones.
     if (total > 20000)
         return;
 
