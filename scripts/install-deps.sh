@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
   libqt6webenginecore6-bin qt6-qpa-plugins libqt6svg6 libgl-dev libglx-dev libopengl-dev
-  qt6-l10n-tools
+  qt6-l10n-tools libqt6sql6-sqlite
   xvfb xauth xdotool x11-utils fonts-dejavu-core python3
   adwaita-icon-theme
 )

@@ -119,6 +119,7 @@ TfrmBrwMain::TfrmBrwMain(QWidget *parent)
         m_favorites->addFavorite(tab->WebBrowser()->LocationName(), tab->WebBrowser()->LocationURL());
     });
 
+    setupLedger();
     frmBmpCaptionCreate();
 }
 

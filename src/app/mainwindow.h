@@ -6,6 +6,7 @@
 #include "core/browsersettings.h"
 #include "app/keyrouting.h"
 #include "submit/feedinfo.h"
+#include "submit/ping/pinghistory.h"
 #include "submit/setupunit.h"
 #include "submit/sitelist.h"
 
@@ -13,6 +14,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStyle>
+
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -37,7 +40,13 @@ class AppMessageHook;
 class TAboutForm;
 class TIEAddress;
 class TUpdateForm;
+class PingForm;
+class PingListUpdate;
 class TCoolBar;
+class Ledger;
+class LedgerRecorder;
+class LedgerReportWindow;
+class AppSchemeHandler;
 
 class TfrmBrwMain : public QMainWindow, private KeyRoutingTarget
 {
@@ -83,6 +92,13 @@ public:
     void LoadSiteList();
     void SiteListBoxClick();
     void EditSoftwareinformations1Click();
+    // "Submission" > "Ping update services...": the ping window, made on
+    // first use and kept; it starts a run each time it is opened.
+    void PingServices1Click();
+    PingForm *pingForm() const { return m_ping; }
+    // With [Update] PingURL set, "Update RSS sites" also brings
+    // pingservers.dat up to date, quietly, beside the site-list dialog.
+    void UpdatePingServers();
 
     // The submission commands on the current tab: "Fill Forms", "Submit
     // form" and "Login". Each does nothing without a current tab.
@@ -101,6 +117,20 @@ public:
     TOneInstance *OneInstance = nullptr;
     TUpdateForm *updateForm() const { return m_update; }
     QAction *action(const QString &name) const { return m_actions.value(name); }
+
+    // The submission ledger (mainwindow_ledger.cpp).
+    Ledger *ledger() const { return m_ledger; }
+    LedgerRecorder *ledgerRecorder() const { return m_recorder; }
+    // Opens `site` (a site list address) in a new tab that works for it.
+    void OpenSite(const QString &site);
+    // "Submission" > "Next site to do"; the site opened, empty when none.
+    QString NextSiteToDo();
+    // "Submission" > "Submission report...", filtered by `state` when given.
+    LedgerReportWindow *ShowSubmissionReport(const QString &state = QString());
+    // The site list's context-menu commands on row `row`.
+    void MarkSite(int row, const QString &mark);
+    void EditSiteNote(int row);
+    QListWidget *siteListBox() const { return SiteListBox; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -129,6 +159,15 @@ private:
     QAction *addAction(const QString &name, const QString &caption, const QString &hint,
                        const QString &iconName, QStyle::StandardPixmap fallback);
 
+    void setupLedger();
+    void refreshSiteRows();
+    void refreshSiteRow(int row);
+    void siteListContextMenu(const QPoint &pos);
+
+    Ledger *m_ledger = nullptr;
+    LedgerRecorder *m_recorder = nullptr;
+    AppSchemeHandler *m_appScheme = nullptr;
+    QPointer<LedgerReportWindow> m_report;
     FeedInfo FeedInfo_;
     QList<SiteEntry> m_sites;
     QHash<QString, QAction *> m_actions;
@@ -141,6 +180,9 @@ private:
     QStringList m_arguments;
     TAboutForm *m_about = nullptr;
     TUpdateForm *m_update = nullptr;
+    PingForm *m_ping = nullptr;
+    PingListUpdate *m_pingListUpdate = nullptr;
+    std::unique_ptr<PingHistory> m_pingHistory;
     FavoritesMenu *m_favorites = nullptr;
 
     TCoolBar *cbMainMenu = nullptr;

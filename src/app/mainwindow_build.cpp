@@ -202,6 +202,10 @@ void TfrmBrwMain::createMenus()
     auto *submit = mnuSubmission->addAction(QStringLiteral("Submit form"));
     submit->setObjectName(QStringLiteral("mnuSubmitForm"));
     connect(submit, &QAction::triggered, action(QStringLiteral("ToolButton9")), &QAction::trigger);
+    mnuSubmission->addSeparator();
+    auto *ping = mnuSubmission->addAction(QStringLiteral("Ping update services..."));
+    ping->setObjectName(QStringLiteral("mnuPingServices"));
+    connect(ping, &QAction::triggered, this, &TfrmBrwMain::PingServices1Click);
 
     popFavorite = new QMenu(QStringLiteral("Favorities"), this);
     popFavorite->setObjectName(QStringLiteral("popFavorite"));
@@ -216,7 +220,10 @@ void TfrmBrwMain::createMenus()
     connect(homePage, &QAction::triggered, this, [this] { m_links.openHomePage(); });
     auto *update = mnuHelp->addAction(QStringLiteral("Update RSS sites"));
     update->setObjectName(QStringLiteral("mnuUpdate"));
-    connect(update, &QAction::triggered, this, [this] { m_update->open(); });
+    connect(update, &QAction::triggered, this, [this] {
+        m_update->open();
+        UpdatePingServers();
+    });
     mnuHelp->addSeparator();
     auto *about = mnuHelp->addAction(QStringLiteral("About..."));
     about->setObjectName(QStringLiteral("mnuAbout"));

@@ -2,6 +2,10 @@
 // form, Login, and the page run behind them.
 #include "app/mainwindow.h"
 
+#include "submit/ping/ledgerpinghistory.h"
+#include "submit/ping/pingform.h"
+#include "submit/ping/pingservers.h"
+
 #include "app/about/aboutform.h"
 #include "app/actions.h"
 #include "app/about/caption.h"
@@ -11,12 +15,17 @@
 #include "app/openargument.h"
 #include "core/runningflag.h"
 #include "app/singleinstance.h"
+#include "app/ledgerrecorder.h"
 #include "browser/tabmanager.h"
 #include "browser/zktabsheet.h"
 #include "submit/dragsource.h"
 #include "submit/pageprocessor.h"
+#include "submit/ping/ledgerpinghistory.h"
+#include "submit/ping/pingform.h"
+#include "submit/ping/pingservers.h"
 #include "ui/page95control.h"
 #include "browser/favoritesmenu.h"
+#include "submit/update/pinglistupdate.h"
 #include "submit/update/sitelistupdate.h"
 #include "submit/update/updateform.h"
 #include "core/apperror.h"
@@ -58,6 +67,7 @@ void TfrmBrwMain::LoadSiteList()
         SiteListBox->addItem(entry.caption);
         ListBox1->addItem(entry.address);
     }
+    refreshSiteRows();
 }
 
 void TfrmBrwMain::SiteListBoxClick()
@@ -65,7 +75,7 @@ void TfrmBrwMain::SiteListBoxClick()
     const int row = SiteListBox->currentRow();
     if (row < 0 || row >= m_sites.size())
         return;
-    OpenUrl(m_sites[row].address);
+    OpenSite(m_sites[row].caption);
 }
 
 void TfrmBrwMain::OpenUrl(const QString &address)
@@ -106,7 +116,10 @@ void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunEr
     // nowhere else.
     context.userName = [edit = QPointer<QLineEdit>(Edit1)] { return edit ? edit->text() : QString(); };
     context.password = [edit = QPointer<QLineEdit>(Edit2)] { return edit ? edit->text() : QString(); };
-    ProcessWebPage(browser->Document(), mode, context, this, [errors](const PageRunResult &run) {
+    ProcessWebPage(browser->Document(), mode, context, this,
+                   [this, errors, mode, target = QPointer<TzkEmbeddedWb>(browser)](const PageRunResult &run) {
+        if (m_recorder && target)
+            m_recorder->pageRun(target, mode, run);
         for (const QString &message : run.process.messages)
             messages().inform(message);
         if (run.process.error && errors == RunErrors::Report)
@@ -118,4 +131,26 @@ void TfrmBrwMain::EditSoftwareinformations1Click()
 {
     if (m_setupForm)
         m_setupForm->exec();
+}
+
+void TfrmBrwMain::PingServices1Click()
+{
+    if (!m_ping) {
+        m_pingHistory = std::make_unique<UserLedgerPingHistory>();
+        // pingservers.dat lives beside rsssites.dat, in the current directory.
+        m_ping = new PingForm([this] { return FeedInfo_; },
+                              [] { return QDir::current().filePath(PingServersFileName); }, m_pingHistory.get(),
+                              [] { return QDateTime::currentDateTimeUtc(); }, this);
+    }
+    m_ping->startRun(false);
+}
+
+void TfrmBrwMain::UpdatePingServers()
+{
+    const QUrl url = pingServersDownloadUrl(m_iniPath);
+    if (url.isEmpty())
+        return;
+    if (!m_pingListUpdate)
+        m_pingListUpdate = new PingListUpdate(this);
+    m_pingListUpdate->start(url, QDir::current().filePath(PingServersFileName));
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QWebEngineLoadingInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QPageSetupDialog>
@@ -94,6 +95,10 @@ TEmbeddedWB::TEmbeddedWB(QWidget *parent)
         // An error page or a stopped load is no document to work on.
         if (ok)
             emit DocumentComplete();
+    });
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            emit NavigateError(info.url(), info.errorString());
     });
     connect(m_page, &QWebEnginePage::urlChanged, this, &TEmbeddedWB::reportCommandState);
     connect(m_page, &QWebEnginePage::titleChanged, this, &TEmbeddedWB::TitleChange);

@@ -64,6 +64,8 @@ signals:
     void NewWindow2(TEmbeddedWB **ppDisp, bool *cancel);
     // The main document finished loading.
     void DocumentComplete();
+    // The main document could not be loaded (not for a load that was stopped).
+    void NavigateError(const QUrl &url, const QString &errorText);
     void TitleChange(const QString &text);
     // The text of the status line: the address of the hovered link.
     void StatusTextChange(const QString &text);

@@ -3,6 +3,8 @@
 // somewhere to report finished documents.
 #pragma once
 
+class QString;
+class QUrl;
 class TzkEmbeddedWb;
 class TzkWebTabSheet;
 
@@ -25,4 +27,11 @@ public:
     // A bare control learnt it will never be placed (its first navigation
     // was refused); the host releases it.
     virtual void ReleaseBareBrowser(TzkEmbeddedWb *browser) = 0;
+    // The control's main document could not be loaded.
+    virtual void NavigateFailed(TzkEmbeddedWb *browser, const QUrl &url, const QString &errorText)
+    {
+        (void)browser;
+        (void)url;
+        (void)errorText;
+    }
 };

@@ -59,17 +59,21 @@ TzkWebTabSheet *TabManager::tabAt(int index) const
     return qobject_cast<TzkWebTabSheet *>(m_pc->Pages(index));
 }
 
-void TabManager::OpenUrl(const QString &address)
+void TabManager::OpenUrl(const QString &address, const QString &workSite)
 {
     if (address.isEmpty())
         return;
     emit addressShown(address);
     if ((m_modifiers() & Qt::ControlModifier) && m_current) {
+        if (!workSite.isEmpty() && m_current->WebBrowser())
+            m_current->WebBrowser()->setWorkSite(workSite);
         m_current->Navigate(address);
         return;
     }
     // The control moves into a new tab at its first navigation event.
-    CreateBareBrowser()->Navigate2(address);
+    TzkEmbeddedWb *browser = CreateBareBrowser();
+    browser->setWorkSite(workSite);
+    browser->Navigate2(address);
 }
 
 void TabManager::NewPage()
@@ -223,6 +227,11 @@ bool TabManager::IsCurrentTab(const TzkWebTabSheet *sheet) const
 void TabManager::DocumentCompleted(TzkEmbeddedWb *browser)
 {
     emit documentCompleted(browser);
+}
+
+void TabManager::NavigateFailed(TzkEmbeddedWb *browser, const QUrl &url, const QString &errorText)
+{
+    emit navigateFailed(browser, url, errorText);
 }
 
 void TabManager::ReleaseBareBrowser(TzkEmbeddedWb *browser)

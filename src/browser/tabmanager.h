@@ -37,7 +37,8 @@ public:
 
     // Opens `address` in a new tab, or in the current tab while Ctrl is held.
     // An empty address does nothing.
-    void OpenUrl(const QString &address);
+    // `workSite`, when given, is the directory site the tab works for.
+    void OpenUrl(const QString &address, const QString &workSite = QString());
     // The "New" command: a blank page in a new tab.
     void NewPage();
     // Closes `page`; its left neighbour (cyclically) becomes current if it
@@ -69,6 +70,7 @@ public:
     bool IsCurrentTab(const TzkWebTabSheet *sheet) const override;
     void DocumentCompleted(TzkEmbeddedWb *browser) override;
     void ReleaseBareBrowser(TzkEmbeddedWb *browser) override;
+    void NavigateFailed(TzkEmbeddedWb *browser, const QUrl &url, const QString &errorText) override;
 
 signals:
     // The current tab changed (nullptr: none).
@@ -79,6 +81,8 @@ signals:
     void captionUpdateRequested();
     // A page finished loading: time for the page automation.
     void documentCompleted(TzkEmbeddedWb *browser);
+    // A page could not be loaded.
+    void navigateFailed(TzkEmbeddedWb *browser, const QUrl &url, const QString &errorText);
     // Something the commands' enabled rules read changed: the current tab,
     // its Busy, CanGoBack or CanGoForward, or the number of tabs.
     void commandStateChanged();

@@ -4,6 +4,9 @@
 namespace webengineenv {
 
 // Must run before the QApplication object is created.
+// Registers the program's own URL scheme (appinfo::AppScheme); part of
+// prepareProcess.
 void prepareProcess();
+void registerAppScheme();
 
 } // namespace webengineenv

@@ -46,6 +46,8 @@ TzkEmbeddedWb::TzkEmbeddedWb(TabHost &host)
     connect(this, &TEmbeddedWB::NewWindow2, this, &TzkEmbeddedWb::onNewWindow2);
     connect(this, &TEmbeddedWB::WindowCloseRequested, this, &TzkEmbeddedWb::onWindowCloseRequested);
     connect(this, &TEmbeddedWB::DocumentComplete, this, [this] { m_host.DocumentCompleted(this); });
+    connect(this, &TEmbeddedWB::NavigateError, this,
+            [this](const QUrl &url, const QString &errorText) { m_host.NavigateFailed(this, url, errorText); });
 }
 
 void TzkEmbeddedWb::onBeforeNavigate2(const QUrl &, bool, bool *cancel)
@@ -167,8 +169,13 @@ void TzkWebTabSheet::FocusPage()
 void TzkWebTabSheet::handleNewWindow2(TEmbeddedWB **ppDisp, bool *cancel)
 {
     // Pop-ups become tabs of their own, but not while all tabs are closing.
-    if (runningFlag())
-        *ppDisp = m_host.CreateBareBrowser();
+    if (runningFlag()) {
+        TzkEmbeddedWb *popup = m_host.CreateBareBrowser();
+        // A pop-up works for the site its opener works for.
+        if (m_webBrowser)
+            popup->setWorkSite(m_webBrowser->WorkSite());
+        *ppDisp = popup;
+    }
     *cancel = !runningFlag();
     m_navigatedFromPage = false;
 }

@@ -35,6 +35,10 @@ public:
     // The tab page hosting this control; none until its first navigation.
     TzkWebTabSheet *Sheet() const { return m_sheet; }
     void setSheet(TzkWebTabSheet *sheet) { m_sheet = sheet; }
+    // The directory site this control works for, for its whole life (empty:
+    // none given; its pop-ups inherit it).
+    QString WorkSite() const { return m_workSite; }
+    void setWorkSite(const QString &site) { m_workSite = site; }
 
 private:
     void onBeforeNavigate2(const QUrl &url, bool isMainFrame, bool *cancel);
@@ -43,6 +47,7 @@ private:
 
     TabHost &m_host;
     QPointer<TzkWebTabSheet> m_sheet;
+    QString m_workSite;
 };
 
 class TzkWebTabSheet : public QWidget

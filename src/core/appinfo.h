@@ -10,6 +10,11 @@ inline const QString ApplicationTitle = QStringLiteral("Varembra RSS Submitter")
 // Folder name under the user's configuration and data directories.
 inline const QString DataFolderName = QStringLiteral("varembra-rss-submitter");
 
+// The program's own start page, served by the program itself; "Home" opens
+// it when no home pages are set.
+inline const QString AppScheme = QStringLiteral("varembra");
+inline const QString StartPageUrl = QStringLiteral("varembra:start");
+
 inline const QString MakerWebSite = QStringLiteral("https://www.varembra.example/");
 inline const QString ProductPage = QStringLiteral("https://www.varembra.example/rss-submitter/");
 inline const QString ContactEmail = QStringLiteral("support@varembra.example");

@@ -104,11 +104,12 @@ BandState BrowserSettings::storedBand(int position) const
 
 void BrowserSettings::writeBand(int position, const BandState &band)
 {
-    IniFile ini(m_path);
     const QString section = bandSection(position);
-    ini.writeInteger(section, QStringLiteral("obj"), band.tag);
-    ini.writeBool(section, QStringLiteral("brk"), band.brk);
-    ini.writeInteger(section, QStringLiteral("Width"), band.width);
+    IniFile(m_path).writeStrings({
+        { section, QStringLiteral("obj"), QString::number(band.tag) },
+        { section, QStringLiteral("brk"), band.brk ? QStringLiteral("1") : QStringLiteral("0") },
+        { section, QStringLiteral("Width"), QString::number(band.width) },
+    });
 }
 
 QStringList BrowserSettings::homePages() const
@@ -176,7 +177,7 @@ void OpenHomePages(const QString &iniPath, const std::function<void(const QStrin
 {
     const QStringList urls = BrowserSettings(iniPath).homePages();
     if (urls.isEmpty()) {
-        openUrl(appinfo::MakerWebSite);
+        openUrl(appinfo::StartPageUrl);
         return;
     }
     for (const QString &url : urls) {

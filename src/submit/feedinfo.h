@@ -14,4 +14,7 @@ struct FeedInfo
     QString Description;
     QString Tags;
     QString Owner;
+    // How the fields of a page are matched: false, the keywords in their
+    // names (the default); true, what their labels say (the smart matcher).
+    bool SmartFill = false;
 };

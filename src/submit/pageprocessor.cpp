@@ -12,6 +12,8 @@ struct RunState
     // Clicks the routine asked for, with their position among the recorded
     // operations: only those before a stop were made.
     QList<QPair<int, PageClick>> requestedClicks;
+    // Values written, with their position among the recorded operations.
+    QList<QPair<int, QString>> requestedWrites;
 };
 
 const DocumentData *documentAt(const DocumentData &top, const QList<int> &path)
@@ -44,6 +46,37 @@ void collectClicks(const MemoryDocument &document, RunState &state)
     }
 }
 
+void collectWrites(const MemoryDocument &document, RunState &state)
+{
+    const QList<DocumentOp> &operations = document.operations();
+    for (int k = 0; k < operations.size(); ++k) {
+        const DocumentOp &op = operations[k];
+        if (op.kind != DocumentOp::Kind::SetValue)
+            continue;
+        if (const DocumentData *data = documentAt(document.data(), op.frame);
+            data && op.index >= 0 && op.index < data->elements.size()) {
+            const ElementData &element = data->elements[op.index];
+            // A password is written by Login from the side panel: never a
+            // field of the feed information.
+            if (element.type.compare(QLatin1String("password"), Qt::CaseInsensitive) != 0)
+                state.requestedWrites.append({k, element.name});
+        }
+    }
+}
+
+bool hasPasswordField(const DocumentData &document)
+{
+    for (const ElementData &element : document.elements) {
+        if (element.isInput() && element.type.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    for (const FrameData &frame : document.frames) {
+        if (frame.document && hasPasswordField(*frame.document))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void ProcessWebPage(QWebEnginePage *page, const QString &mode, const ProcessContext &context,
@@ -64,12 +97,18 @@ void ProcessWebPage(QWebEnginePage *page, const QString &mode, const ProcessCont
         [state, mode, context](MemoryDocument &document) {
             state->result.process = ProcessPage(&document, mode, context);
             collectClicks(document, *state);
+            collectWrites(document, *state);
+            state->result.hasPasswordField = hasPasswordField(document.data());
         },
         [state, guard, receiverGuard, done = std::move(done)](const PageAutomation::Outcome &outcome) {
             PageRunResult &result = state->result;
             for (const auto &[position, click] : std::as_const(state->requestedClicks)) {
                 if (position < outcome.opsApplied)
                     result.clicks.append(click);
+            }
+            for (const auto &[position, name] : std::as_const(state->requestedWrites)) {
+                if (position < outcome.opsApplied && !result.filledFields.contains(name))
+                    result.filledFields.append(name);
             }
             result.after = outcome.after;
             // A stop while applying came before whatever ended the routine

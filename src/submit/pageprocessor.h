@@ -39,6 +39,11 @@ struct PageRunResult
     // frames); only when asked for with After::Read and the changes were
     // attempted.
     std::shared_ptr<DocumentData> after;
+    // Names of the text fields the run wrote a value into (those actually
+    // changed on the page), in order, each once.
+    QStringList filledFields;
+    // Whether the documents the run saw hold a password field.
+    bool hasPasswordField = false;
 };
 
 using PageRunDone = std::function<void(const PageRunResult &)>;

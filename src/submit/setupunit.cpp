@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/apperror.h"
 #include "core/inifile.h"
+#include "submit/feed/feedcheckpanel.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -11,12 +12,36 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 namespace {
 const QString Section = QStringLiteral("RSS");
 const QString DefaultCategory = QStringLiteral("[No category selected]");
 const QString DefaultUrl = QStringLiteral("http://");
+
+// The keys added after Category, URL and EMail.
+const QString TitleKey = QStringLiteral("Title");
+const QString SiteUrlKey = QStringLiteral("SiteURL");
+const QString DescriptionKey = QStringLiteral("Description");
+const QString TagsKey = QStringLiteral("Tags");
+const QString OwnerKey = QStringLiteral("Owner");
+const QString SmartFillKey = QStringLiteral("SmartFill");
+
+struct NewerText
+{
+    const QString &key;
+    QString FeedInfo::*field;
+};
+const NewerText kNewerTexts[] = {
+    {TitleKey, &FeedInfo::Title},
+    {SiteUrlKey, &FeedInfo::SiteUrl},
+    {DescriptionKey, &FeedInfo::Description},
+    {TagsKey, &FeedInfo::Tags},
+    {OwnerKey, &FeedInfo::Owner},
+};
 } // namespace
 
 FeedInfo readFeedInfo(const QString &iniPath)
@@ -26,6 +51,9 @@ FeedInfo readFeedInfo(const QString &iniPath)
     info.Category = ini.readString(Section, QStringLiteral("Category"), DefaultCategory);
     info.Url = ini.readString(Section, QStringLiteral("URL"), DefaultUrl);
     info.EMail = ini.readString(Section, QStringLiteral("EMail"), QString());
+    for (const NewerText &text : kNewerTexts)
+        info.*text.field = ini.readString(Section, text.key, QString());
+    info.SmartFill = ini.readBool(Section, SmartFillKey, false);
     return info;
 }
 
@@ -33,11 +61,20 @@ void writeFeedInfo(const QString &iniPath, const FeedInfo &info)
 {
     // One replacement of the file: after a crash it holds the old
     // information or the new, never a mix.
-    IniFile(iniPath).writeStrings({
+    const IniFile ini(iniPath);
+    QList<IniFile::Entry> entries = {
         { Section, QStringLiteral("Category"), info.Category },
         { Section, QStringLiteral("URL"), info.Url },
         { Section, QStringLiteral("EMail"), info.EMail },
-    });
+    };
+    for (const NewerText &text : kNewerTexts) {
+        const QString &value = info.*text.field;
+        if (!value.isEmpty() || ini.valueExists(Section, text.key))
+            entries.append({ Section, text.key, value });
+    }
+    if (info.SmartFill || ini.valueExists(Section, SmartFillKey))
+        entries.append({ Section, SmartFillKey, info.SmartFill ? QStringLiteral("1") : QStringLiteral("0") });
+    IniFile(iniPath).writeStrings(entries);
 }
 
 const QStringList &TSetupForm::categoryItems()
@@ -67,6 +104,22 @@ TSetupForm::TSetupForm(QString iniPath, std::function<void(const FeedInfo &)> pu
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
+    auto newEdit = [this](const char *objectName) {
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(QLatin1String(objectName));
+        return edit;
+    };
+    EditTitle = newEdit("EditTitle");
+    EditSiteUrl = newEdit("EditSiteUrl");
+    EditDescription = newEdit("EditDescription");
+    EditTags = newEdit("EditTags");
+    EditTags->setPlaceholderText(QStringLiteral("comma-separated"));
+    EditOwner = newEdit("EditOwner");
+    RadioKeywords = new QRadioButton(QStringLiteral("Fill fields by the keywords in their names"), this);
+    RadioKeywords->setObjectName(QStringLiteral("RadioKeywords"));
+    RadioKeywords->setChecked(true);
+    RadioSmart = new QRadioButton(QStringLiteral("Fill fields by what their labels say (smart)"), this);
+    RadioSmart->setObjectName(QStringLiteral("RadioSmart"));
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);
@@ -74,12 +127,39 @@ TSetupForm::TSetupForm(QString iniPath, std::function<void(const FeedInfo &)> pu
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
 
     auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Category:"), this), 0, 0);
-    grid->addWidget(ComboBox1, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Feed URL:"), this), 1, 0);
-    grid->addWidget(Edit1, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Email Address:"), this), 2, 0);
-    grid->addWidget(Edit2, 2, 1);
+    int row = 0;
+    auto addRow = [&](const QString &label, QWidget *field) {
+        auto *caption = new QLabel(label, this);
+        caption->setBuddy(field);
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(field, row, 1);
+        ++row;
+    };
+    addRow(QStringLiteral("Category:"), ComboBox1);
+    addRow(QStringLiteral("Feed URL:"), Edit1);
+    addRow(QStringLiteral("Email Address:"), Edit2);
+    addRow(QStringLiteral("Feed &title:"), EditTitle);
+    addRow(QStringLiteral("&Site address:"), EditSiteUrl);
+    addRow(QStringLiteral("&Description:"), EditDescription);
+    addRow(QStringLiteral("T&ags:"), EditTags);
+    addRow(QStringLiteral("O&wner name:"), EditOwner);
+    FeedCheck = new FeedCheckPanel([this] { return Edit1->text(); }, this);
+    connect(FeedCheck, &FeedCheckPanel::useThese, this,
+            [this](const QString &title, const QString &link, const QString &description) {
+                // What the feed lacks leaves the field as it is.
+                if (!title.isEmpty())
+                    EditTitle->setText(title);
+                if (!link.isEmpty())
+                    EditSiteUrl->setText(link);
+                if (!description.isEmpty())
+                    EditDescription->setText(description);
+            });
+    // A result belongs to the address it was made for.
+    connect(Edit1, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (FeedCheck->isChecking() || (FeedCheck->result() && text != FeedCheck->checkedText()))
+            FeedCheck->clear();
+    });
+    connect(FeedCheck, &FeedCheckPanel::checked, this, [this] { adjustSize(); });
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
@@ -87,13 +167,21 @@ TSetupForm::TSetupForm(QString iniPath, std::function<void(const FeedInfo &)> pu
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Enter your RSS feed information:"), this));
     layout->addLayout(grid);
+    layout->addWidget(FeedCheck);
+    layout->addWidget(RadioKeywords);
+    layout->addWidget(RadioSmart);
     layout->addStretch();
     layout->addLayout(buttons);
-    setTabOrder(ComboBox1, Edit1);
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
-    setFixedSize(397, 207);
+    QWidget *order[] = {ComboBox1, Edit1, Edit2, EditTitle, EditSiteUrl, EditDescription,
+                        EditTags, EditOwner, FeedCheck->findChild<QPushButton *>(QStringLiteral("BtnCheckFeed")),
+                        FeedCheck->findChild<QPushButton *>(QStringLiteral("BtnUseThese")),
+                        RadioKeywords, RadioSmart, BitBtn1, BitBtn2};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    // Fixed like the original three-row dialog, grown by the rows added
+    // since; only the feed check's result makes it taller.
+    setFixedWidth(460);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TSetupForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TSetupForm::BitBtn2Click);
@@ -102,27 +190,48 @@ TSetupForm::TSetupForm(QString iniPath, std::function<void(const FeedInfo &)> pu
     PublishFeedInfo();
 }
 
-void TSetupForm::LoadFeedInfo()
+void TSetupForm::showFeedInfo(const FeedInfo &info)
 {
-    const FeedInfo info = readFeedInfo(m_iniPath);
     ComboBox1->setEditText(info.Category);
     Edit1->setText(info.Url);
     Edit2->setText(info.EMail);
+    EditTitle->setText(info.Title);
+    EditSiteUrl->setText(info.SiteUrl);
+    EditDescription->setText(info.Description);
+    EditTags->setText(info.Tags);
+    EditOwner->setText(info.Owner);
+    (info.SmartFill ? RadioSmart : RadioKeywords)->setChecked(true);
 }
 
-void TSetupForm::SaveFeedInfo()
+FeedInfo TSetupForm::shownFeedInfo() const
 {
     FeedInfo info;
     info.Category = ComboBox1->currentText();
     info.Url = Edit1->text();
     info.EMail = Edit2->text();
-    writeFeedInfo(m_iniPath, info);
+    info.Title = EditTitle->text();
+    info.SiteUrl = EditSiteUrl->text();
+    info.Description = EditDescription->text();
+    info.Tags = EditTags->text();
+    info.Owner = EditOwner->text();
+    info.SmartFill = RadioSmart->isChecked();
+    return info;
+}
+
+void TSetupForm::LoadFeedInfo()
+{
+    showFeedInfo(readFeedInfo(m_iniPath));
+}
+
+void TSetupForm::SaveFeedInfo()
+{
+    writeFeedInfo(m_iniPath, shownFeedInfo());
 }
 
 void TSetupForm::PublishFeedInfo()
 {
     if (m_publish)
-        m_publish(FeedInfo{ComboBox1->currentText(), Edit1->text(), Edit2->text()});
+        m_publish(shownFeedInfo());
 }
 
 void TSetupForm::BitBtn1Click()
@@ -131,6 +240,18 @@ void TSetupForm::BitBtn1Click()
     if (url.isEmpty() || url == DefaultUrl) {
         messages().inform(QStringLiteral("Feed URL can't be blank!"));
         return;
+    }
+    // A feed checked with errors is saved only when the user says so.
+    const std::optional<FeedCheckResult> &checked = FeedCheck->result();
+    if (checked && FeedCheck->checkedText() == url && !checked->ok()) {
+        QStringList errors;
+        for (const FeedProblem &p : checked->problems()) {
+            if (p.severity == FeedProblem::Error)
+                errors.append(p.text);
+        }
+        if (!messages().confirm(QStringLiteral("The feed has errors:\n%1\n\nSave this feed URL anyway?")
+                                    .arg(errors.join(QLatin1Char('\n')))))
+            return;
     }
     try {
         SaveFeedInfo();

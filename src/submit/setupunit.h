@@ -7,14 +7,21 @@
 
 #include <functional>
 
+class FeedCheckPanel;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
-// Reads section [RSS] of the file (defaults for what is missing).
+// Reads section [RSS] of the file (defaults for what is missing: a file
+// written before the title, site address, description, tags, owner and the
+// fill rules existed reads as empty texts and the name-keyword rules).
 FeedInfo readFeedInfo(const QString &iniPath);
-// Writes what the dialog edits (category, feed URL, e-mail) to section [RSS];
-// other keys and lines stay. Throws AppError when the file cannot be written.
+// Writes the feed information to section [RSS]: Category, URL and EMail
+// always, in that order; each newer key only when it has a value or already
+// stands in the file, so a file that never used them keeps its old shape.
+// All in one replacement of the file; other keys and lines stay. Throws
+// AppError when the file cannot be written.
 void writeFeedInfo(const QString &iniPath, const FeedInfo &info);
 
 class TSetupForm : public QDialog
@@ -31,6 +38,11 @@ public:
     void BitBtn1Click(); // OK
     void BitBtn2Click(); // Cancel
 
+    // Puts `info` into the dialog's controls without saving or publishing it.
+    void showFeedInfo(const FeedInfo &info);
+    // What the controls hold now.
+    FeedInfo shownFeedInfo() const;
+
     static const QStringList &categoryItems();
 
 protected:
@@ -43,6 +55,14 @@ private:
     QComboBox *ComboBox1;
     QLineEdit *Edit1;
     QLineEdit *Edit2;
+    QLineEdit *EditTitle;
+    QLineEdit *EditSiteUrl;
+    QLineEdit *EditDescription;
+    QLineEdit *EditTags;
+    QLineEdit *EditOwner;
+    QRadioButton *RadioKeywords;
+    QRadioButton *RadioSmart;
+    FeedCheckPanel *FeedCheck;
     QPushButton *BitBtn1;
     QPushButton *BitBtn2;
 };

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 class TestSetupForm : public QObject
@@ -33,6 +34,14 @@ class TestSetupForm : public QObject
         QLineEdit *url() { return form->findChild<QLineEdit *>("Edit1"); }
         QLineEdit *email() { return form->findChild<QLineEdit *>("Edit2"); }
         QPushButton *ok() { return form->findChild<QPushButton *>("BitBtn1"); }
+        QLineEdit *edit(const char *name) { return form->findChild<QLineEdit *>(name); }
+        QRadioButton *smart() { return form->findChild<QRadioButton *>("RadioSmart"); }
+        QRadioButton *keywords() { return form->findChild<QRadioButton *>("RadioKeywords"); }
+        QByteArray file() const
+        {
+            QFile f(ini);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }
         QPushButton *cancel() { return form->findChild<QPushButton *>("BitBtn2"); }
     };
 
@@ -122,6 +131,110 @@ private slots:
         QTest::mouseClick(f.ok(), Qt::LeftButton);
         QCOMPARE(f.published.Category, QString("Podcasts about birds"));
         QCOMPARE(IniFile(f.ini).readString("RSS", "Category"), QString("Podcasts about birds"));
+    }
+
+    void newerFieldsSavedLoadedAndPublished()
+    {
+        RecordingMessages messages;
+        Fixture f;
+        f.create();
+        QVERIFY(f.keywords()->isChecked());
+        QVERIFY(!f.published.SmartFill);
+        f.form->show();
+        f.url()->setText("http://birds.example/rss");
+        f.edit("EditTitle")->setText("Birds = daily; \"quoted\"");
+        f.edit("EditSiteUrl")->setText("http://birds.example/");
+        f.edit("EditDescription")->setText("Notes on birds, written each morning.");
+        f.edit("EditTags")->setText("birds, nature");
+        f.edit("EditOwner")->setText("Ada Wren");
+        f.smart()->setChecked(true);
+        QTest::mouseClick(f.ok(), Qt::LeftButton);
+        QVERIFY(messages.all.isEmpty());
+        QCOMPARE(f.published.Title, QString("Birds = daily; \"quoted\""));
+        QCOMPARE(f.published.SiteUrl, QString("http://birds.example/"));
+        QCOMPARE(f.published.Description, QString("Notes on birds, written each morning."));
+        QCOMPARE(f.published.Tags, QString("birds, nature"));
+        QCOMPARE(f.published.Owner, QString("Ada Wren"));
+        QVERIFY(f.published.SmartFill);
+
+        const FeedInfo read = readFeedInfo(f.ini);
+        QCOMPARE(read.Title, f.published.Title);
+        QCOMPARE(read.SiteUrl, f.published.SiteUrl);
+        QCOMPARE(read.Description, f.published.Description);
+        QCOMPARE(read.Tags, f.published.Tags);
+        QCOMPARE(read.Owner, f.published.Owner);
+        QVERIFY(read.SmartFill);
+        // The old keys come first, as before.
+        QVERIFY(f.file().startsWith("[RSS]\r\nCategory=[No category selected]\r\nURL=http://birds.example/rss\r\nEMail=\r\n"));
+
+        // A new dialog on the same file shows them all again.
+        Fixture g;
+        g.ini = f.ini;
+        g.create();
+        QCOMPARE(g.edit("EditOwner")->text(), QString("Ada Wren"));
+        QVERIFY(g.smart()->isChecked());
+        QVERIFY(g.published.SmartFill);
+    }
+
+    void olderFileReadsAndKeepsItsShape()
+    {
+        RecordingMessages messages;
+        Fixture f;
+        {
+            QFile file(f.ini);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[RSS]\r\nCategory=News\r\nURL=http://old.example/rss\r\nEMail=old@example.org\r\n");
+        }
+        f.create();
+        QCOMPARE(f.published.Url, QString("http://old.example/rss"));
+        QCOMPARE(f.published.Title, QString());
+        QCOMPARE(f.published.Owner, QString());
+        QVERIFY(!f.published.SmartFill);
+        QVERIFY(f.keywords()->isChecked());
+        f.form->show();
+        QTest::mouseClick(f.ok(), Qt::LeftButton);
+        QCOMPARE(f.file(), QByteArray("[RSS]\r\nCategory=News\r\nURL=http://old.example/rss\r\nEMail=old@example.org\r\n"));
+    }
+
+    void clearedFieldsAndRulesAreWrittenBack()
+    {
+        RecordingMessages messages;
+        Fixture f;
+        FeedInfo stored;
+        stored.Category = "News";
+        stored.Url = "http://x.example/rss";
+        stored.Title = "X";
+        stored.Tags = "a, b";
+        stored.SmartFill = true;
+        writeFeedInfo(f.ini, stored);
+        f.create();
+        QCOMPARE(f.published.Title, QString("X"));
+        QVERIFY(f.published.SmartFill);
+        f.form->show();
+        f.edit("EditTitle")->clear();
+        f.keywords()->setChecked(true);
+        QTest::mouseClick(f.ok(), Qt::LeftButton);
+        const FeedInfo read = readFeedInfo(f.ini);
+        QCOMPARE(read.Title, QString());
+        QCOMPARE(read.Tags, QString("a, b"));
+        QVERIFY(!read.SmartFill);
+        QVERIFY(IniFile(f.ini).valueExists("RSS", "Title"));
+    }
+
+    void cancelDiscardsNewerFields()
+    {
+        RecordingMessages messages;
+        Fixture f;
+        f.create();
+        f.form->show();
+        f.edit("EditOwner")->setText("Someone");
+        f.smart()->setChecked(true);
+        QTest::mouseClick(f.cancel(), Qt::LeftButton);
+        QCOMPARE(f.published.Owner, QString());
+        QVERIFY(!f.published.SmartFill);
+        f.form->show();
+        QCOMPARE(f.edit("EditOwner")->text(), QString());
+        QVERIFY(f.keywords()->isChecked());
     }
 
     void cancelDiscards()

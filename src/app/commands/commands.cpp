@@ -1,6 +1,9 @@
 #include "app/commands/commands.h"
 
+#include "app/commands/checkfeedcommand.h"
 #include "app/commands/fillcommand.h"
+#include "app/commands/pingcommand.h"
+#include "app/commands/reportcommand.h"
 
 #include <array>
 #include <cstring>
@@ -10,6 +13,10 @@ namespace {
 const std::array kCommands{
     HeadlessCommand{"fill", "Load one page without a window, fill it as a tab would, print its fields as JSON",
                     &runFillCommand},
+    HeadlessCommand{"report", "Print the submission ledger (what was done on every directory site) as JSON or CSV",
+                    &runReportCommand},
+    HeadlessCommand{"check-feed", "Fetch and read a feed, print what a directory would see of it as JSON", &runCheckFeedCommand},
+    HeadlessCommand{"ping", "Tell the ping services and the feed's hub that the feed changed, print the results as JSON", &runPingCommand},
 };
 
 } // namespace
