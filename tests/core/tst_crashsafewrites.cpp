@@ -1,15 +1,24 @@
 // Every file the program writes survives a kill at any moment: a writer
 // process is killed with SIGKILL at random moments, 1,000 times, while it
-// writes the settings, the feed information, the typed addresses and a
-// favorite with the program's own writers. After every kill each file must
-// read back with the program's reader and hold, byte for byte, its content
-// before the write or after it (see tests/helpers/kill_writer.cpp).
+// writes the settings, the feed information, the typed addresses, a favorite
+// and the ledger with the program's own writers. After every kill each file
+// must read back with the program's reader and hold, byte for byte, its
+// content before the write or after it; the ledger must pass SQLite's
+// integrity check and hold every event whose write had returned (see
+// tests/helpers/kill_writer.cpp).
 #include "helpers/killwriter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -84,18 +93,33 @@ private slots:
         int writesDone = 0;
         int midWrite = 0;
         int leftBehind = 0;
+        QSet<QString> returnedEvents;
+        int extraEvents = 0; // committed by a write killed before it returned
+        QStringList lostEvents;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(killwriter::ledgerPath(folder));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         QStringList torn;
         for (int round = 0; round < kills; ++round) {
-            writer.write("go\n");
+            writer.write("go " + QByteArray::number(round) + '\n');
             const QByteArray started = readLine();
             QVERIFY2(started.startsWith("pid "), started.constData());
             const pid_t pid = pid_t(started.mid(4).toInt());
             QVERIFY(pid > 0);
+            if (round == 0) {
+                // The first round's child creates the ledger: let it record
+                // one event before the reader opens the file.
+                for (int w = 0; w < killwriter::FileCount + 1; ++w) {
+                    QCOMPARE(readLine(), QByteArray("b"));
+                    QCOMPARE(readLine(), QByteArray("w"));
+                }
+                QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            }
 
             // The kill falls after a random number of completed writes plus
             // a random part of the next one (a write takes some hundred
             // microseconds): the spin chooses the moment, nothing waits on it.
-            const int after = int(random.bounded(4));
+            const int after = round == 0 ? 0 : int(random.bounded(6));
             for (int w = 0; w < after; ++w) {
                 QCOMPARE(readLine(), QByteArray("b"));
                 QCOMPARE(readLine(), QByteArray("w"));
@@ -109,13 +133,39 @@ private slots:
 
             writer.write("reap\n");
             QByteArray last;
+            int completed = round == 0 ? after + killwriter::FileCount + 1 : after;
             for (QByteArray line = readLine(); line != "reaped"; line = readLine()) {
                 QVERIFY2(line == "b" || line == "w", line.constData());
-                writesDone += line == "w";
+                completed += line == "w";
                 last = line;
             }
-            writesDone += after;
+            writesDone += completed;
             midWrite += last == "b";
+            // Every fifth write of the child is a ledger event.
+            for (int i = killwriter::FileCount; i < completed; i += killwriter::FileCount + 1)
+                returnedEvents.insert(QStringLiteral("r%1w%2").arg(round).arg(i));
+            const int inFlight = last == "b" && completed % (killwriter::FileCount + 1) == killwriter::FileCount;
+
+            {
+                QSqlQuery q(db);
+                QVERIFY(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
+                if (q.value(0).toString() != QLatin1String("ok"))
+                    torn.append(QStringLiteral("kill %1: ledger.sqlite %2").arg(round).arg(q.value(0).toString()));
+                QVERIFY(q.exec(QStringLiteral("SELECT detail FROM events WHERE kind = 'filled'")));
+                QSet<QString> present;
+                while (q.next()) {
+                    const QJsonArray fields =
+                        QJsonDocument::fromJson(q.value(0).toString().toUtf8()).object().value("fields").toArray();
+                    present.insert(fields.at(0).toString());
+                }
+                for (const QString &token : std::as_const(returnedEvents)) {
+                    if (!present.contains(token))
+                        lostEvents.append(QStringLiteral("kill %1: %2").arg(round).arg(token));
+                }
+                if (present.size() > returnedEvents.size() + inFlight + extraEvents)
+                    lostEvents.append(QStringLiteral("kill %1: events never written").arg(round));
+                extraEvents = int(present.size() - returnedEvents.size());
+            }
 
             for (int f = 0; f < killwriter::FileCount; ++f) {
                 const auto file = killwriter::File(f);
@@ -132,6 +182,7 @@ private slots:
                     bool known = false;
                     for (int f = 0; f < killwriter::FileCount; ++f)
                         known = known || folder + sub + QLatin1Char('/') + name == killwriter::path(folder, killwriter::File(f));
+                    known = known || name.startsWith(QLatin1String("ledger.sqlite"));
                     if (!known) {
                         ++leftBehind;
                         QVERIFY(d.remove(name));
@@ -142,10 +193,13 @@ private slots:
         writer.closeWriteChannel();
         QVERIFY(writer.waitForFinished(30000));
 
-        qInfo("seed %u: %d kills, %d of them during a write, %d writes completed, %d temporary files left "
-              "behind, %lld torn files",
-              seed, kills, midWrite, writesDone, leftBehind, qint64(torn.size()));
+        db.close();
+        qInfo("seed %u: %d kills, %d of them during a write, %d writes completed (%lld ledger events), "
+              "%d temporary files left behind, %lld torn files, %lld lost events",
+              seed, kills, midWrite, writesDone, qint64(returnedEvents.size()), leftBehind, qint64(torn.size()),
+              qint64(lostEvents.size()));
         QVERIFY2(torn.isEmpty(), qPrintable(torn.mid(0, 20).join(QLatin1Char('\n'))));
+        QVERIFY2(lostEvents.isEmpty(), qPrintable(lostEvents.mid(0, 20).join(QLatin1Char('\n'))));
     }
 };
 

@@ -5,7 +5,7 @@
 // safe.
 //
 // Usage: kill_writer FOLDER
-//   stdin  "go\n"   fork a child; the child prints "pid N\n", then writes the
+//   stdin  "go R\n" fork a child for round R; it prints "pid N\n", then writes the
 //                   files again and again with the program's own writers,
 //                   printing "b\n" before and "w\n" after each write
 //          "reap\n" wait for the child (the test has killed it), then print
@@ -16,8 +16,11 @@
 //   rssetup.ini      the feed information (writeFeedInfo)
 //   typed-addresses.txt  the typed addresses (typedaddresses::save)
 //   Favorites/Feed.url   a favorite (WriteInternetShortcut)
+// and every fifth write is an event recorded in ledger.sqlite, a fill whose
+// field name is "r<round>w<write>" ("go ROUND" starts round ROUND).
 #include "killwriter.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <cstdio>
@@ -37,7 +40,7 @@ void say(const char *text)
     }
 }
 
-[[noreturn]] void writeForever(const QString &folder)
+[[noreturn]] void writeForever(const QString &folder, const QString &round)
 {
     char line[64];
     std::snprintf(line, sizeof line, "pid %d\n", int(::getpid()));
@@ -48,10 +51,15 @@ void say(const char *text)
     for (int f = 0; f < killwriter::FileCount; ++f)
         versions[f] = killwriter::readVersion(folder, killwriter::File(f));
     for (int i = 0;; ++i) {
-        const int f = i % killwriter::FileCount;
-        versions[f] = versions[f] == 'A' ? 'B' : 'A';
         say("b\n");
-        killwriter::write(folder, killwriter::File(f), versions[f]);
+        if (i % (killwriter::FileCount + 1) == killwriter::FileCount) {
+            if (!killwriter::ledgerWrite(folder, QStringLiteral("r%1w%2").arg(round).arg(i)))
+                say("error ledger\n");
+        } else {
+            const int f = i % (killwriter::FileCount + 1);
+            versions[f] = versions[f] == 'A' ? 'B' : 'A';
+            killwriter::write(folder, killwriter::File(f), versions[f]);
+        }
         say("w\n");
     }
 }
@@ -64,6 +72,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: kill_writer FOLDER\n");
         return 2;
     }
+    // The ledger's database driver is a plug-in: found through the
+    // application object. It starts no thread, so forking stays safe.
+    QCoreApplication app(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[1]);
     pid_t child = -1;
     std::string command;
@@ -72,10 +83,10 @@ int main(int argc, char *argv[])
             command += char(c);
             continue;
         }
-        if (command == "go") {
+        if (command.rfind("go ", 0) == 0) {
             child = ::fork();
             if (child == 0)
-                writeForever(folder);
+                writeForever(folder, QString::fromStdString(command.substr(3)));
             if (child < 0)
                 say("error fork\n");
         } else if (command == "reap" && child > 0) {

@@ -3,6 +3,7 @@
 #include "core/browsersettings.h"
 #include "core/inifile.h"
 #include "core/urlshortcut.h"
+#include "submit/ledger/ledger.h"
 #include "submit/setupunit.h"
 #include "ui/typedaddresses.h"
 
@@ -136,6 +137,25 @@ char readVersion(const QString &folder, File file)
             return version;
     }
     return 0;
+}
+
+QString ledgerPath(const QString &folder)
+{
+    return folder + QStringLiteral("/ledger.sqlite");
+}
+
+bool ledgerWrite(const QString &folder, const QString &token)
+{
+    // One ledger for the process, opened at its first write.
+    static Ledger *ledger = nullptr;
+    if (!ledger) {
+        ledger = new Ledger(ledgerPath(folder));
+        if (!ledger->open())
+            return false;
+    }
+    const QString site = QStringLiteral("http://%1.example/add").arg(token);
+    ledger->recordFilled(site, site, { token });
+    return ledger->isWritable();
 }
 
 void toggle(const QString &folder, File file)

@@ -23,6 +23,12 @@ void write(const QString &folder, File file, char version);
 // Writes the version the file does not hold (B after A, A after B).
 void toggle(const QString &folder, File file);
 
+// The ledger: each write records one event, a fill of a site of its own,
+// that carries `token` (the field name) so that the test can find it.
+QString ledgerPath(const QString &folder);
+// False when the ledger cannot be opened or written.
+bool ledgerWrite(const QString &folder, const QString &token);
+
 // Which version the file holds when read with the program's reader: 'A',
 // 'B', or 0 when the reader fails or sees neither.
 char readVersion(const QString &folder, File file);
