@@ -15,6 +15,9 @@ void urlShortcut(const std::uint8_t *data, std::size_t size);
 void typedAddresses(const std::uint8_t *data, std::size_t size);
 void handOverBlock(const std::uint8_t *data, std::size_t size);
 void pageSnapshot(const std::uint8_t *data, std::size_t size);
+void ledgerCsv(const std::uint8_t *data, std::size_t size);
+void feedParser(const std::uint8_t *data, std::size_t size);
+void xmlRpcAnswer(const std::uint8_t *data, std::size_t size);
 
 struct Target
 {
@@ -29,6 +32,9 @@ inline constexpr Target Targets[] = {
     { "typedaddresses", typedAddresses },
     { "handoverblock", handOverBlock },
     { "pagesnapshot", pageSnapshot },
+    { "ledgercsv", ledgerCsv },
+    { "feedparser", feedParser },
+    { "xmlrpcanswer", xmlRpcAnswer },
 };
 
 } // namespace fuzz
