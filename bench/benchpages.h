@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 
 #include <algorithm>
@@ -39,6 +40,58 @@ inline QString floorScript(const QString &value)
                "  for (var i = 0; i < inputs.length; ++i) {"
                "    var el = inputs[i];"
                "    if (el.type !== 'text') continue;"
+               "    set.call(el, v);"
+               "    el.dispatchEvent(new Event('input', {bubbles: true}));"
+               "    el.dispatchEvent(new Event('change', {bubbles: true}));"
+               "    ++n;"
+               "  }"
+               "  return n;"
+               "}).apply(null, %1)")
+        .arg(QString::fromUtf8(json));
+}
+
+// The labelled form the smart matcher is measured on: `count` text fields,
+// each with a <label for> that asks for one of the feed values, in turn.
+struct LabelledValue
+{
+    const char *label;
+    QString value;
+};
+
+inline QByteArray labelledPage(int count, const std::vector<LabelledValue> &labels)
+{
+    QByteArray html = "<!DOCTYPE html><html><head><title>Bench</title></head><body>"
+                      "<h1>Suggest a feed</h1><form action=\"/submit\" method=\"post\">";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = "f" + QByteArray::number(i);
+        html += "<div><label for=\"" + id + "\">" + labels[size_t(i) % labels.size()].label
+            + "</label><input type=\"text\" id=\"" + id + "\" name=\"" + id + "\"></div>";
+    }
+    html += "<input type=\"submit\" value=\"Submit\"></form></body></html>";
+    return html;
+}
+
+// Its floor: one call that reads each label and writes the value it asks
+// for into its text field (setter, input and change events), taking the
+// quickest way from label to field. Returns the number of fields written.
+inline QString labelledFloorScript(const std::vector<LabelledValue> &labels)
+{
+    QJsonObject map;
+    for (const LabelledValue &l : labels)
+        map.insert(QString::fromUtf8(l.label), l.value);
+    const QByteArray json = QJsonDocument(QJsonArray{map}).toJson(QJsonDocument::Compact);
+    return QStringLiteral(
+               "(function (map) {"
+               "  var body = document.body;"
+               "  if (!body || body.innerText.length <= 3) return -1;"
+               "  var set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;"
+               "  var labels = document.querySelectorAll('label[for]');"
+               "  var n = 0;"
+               "  for (var i = 0; i < labels.length; ++i) {"
+               "    var el = labels[i].control;"
+               "    if (!el || el.type !== 'text') continue;"
+               "    var v = map[labels[i].textContent];"
+               "    if (v === undefined) continue;"
                "    set.call(el, v);"
                "    el.dispatchEvent(new Event('input', {bubbles: true}));"
                "    el.dispatchEvent(new Event('change', {bubbles: true}));"

@@ -6,6 +6,9 @@
 // measurement starts at loadFinished of a freshly loaded page, with no
 // settling time, the two kinds alternating. Prints medians per size:
 //   load_to_filled inputs=N ours_ms=X floor_ms=Y ratio=R
+// and the same for the smart matcher on a form of N labelled fields, against
+// one hand-written script that reads each label and writes its value:
+//   smart inputs=N ours_ms=X floor_ms=Y ratio=R
 // Optional argument: the number of runs of each kind per size (default 7).
 
 #include "browser/webengineenv.h"
@@ -74,6 +77,61 @@ double loadThenTime(QWebEnginePage &page, const QUrl &url,
 
 using benchpages::median;
 
+bool benchSmart(QWebEnginePage &page, HttpServer &server, QObject &receiver, int runs)
+{
+    ProcessContext context;
+    FeedInfo &feed = context.feed;
+    feed.SmartFill = true;
+    feed.Url = kFeedUrl;
+    feed.EMail = QStringLiteral("owner@example.org");
+    feed.Title = QStringLiteral("Varembra notes");
+    feed.SiteUrl = QStringLiteral("http://example.org/");
+    feed.Description = QStringLiteral("Notes on feeds and their directories.");
+    feed.Tags = QStringLiteral("feeds, notes");
+    feed.Owner = QStringLiteral("Ada Wren");
+    const std::vector<benchpages::LabelledValue> labels = {
+        {"RSS feed URL", feed.Url},       {"Your e-mail", feed.EMail}, {"Feed title", feed.Title},
+        {"Website", feed.SiteUrl},        {"Description", feed.Description},
+        {"Tags", feed.Tags},              {"Your name", feed.Owner},
+    };
+    const int count = 1000;
+    server.setPage("/labelled", benchpages::labelledPage(count, labels));
+    const QUrl url = server.url(QStringLiteral("/labelled"));
+    const QString floor = benchpages::labelledFloorScript(labels);
+    std::vector<double> ours, floors;
+    for (int i = -1; i < runs; ++i) {
+        int written = 0;
+        const double a = loadThenTime(page, url, [&](std::function<void()> filled) {
+            ProcessWebPage(&page, QString(), context, &receiver, [&written, filled](const PageRunResult &run) {
+                if (run.process.error)
+                    std::fprintf(stderr, "smart: %s\n", qPrintable(*run.process.error));
+                written = int(run.process.fill.written.size());
+                filled();
+            });
+        });
+        int floorWritten = 0;
+        const double b = loadThenTime(page, url, [&](std::function<void()> filled) {
+            page.runJavaScript(floor, QWebEngineScript::ApplicationWorld, [&floorWritten, filled](const QVariant &v) {
+                floorWritten = v.toInt();
+                filled();
+            });
+        });
+        if (a < 0 || b < 0 || written != count || floorWritten != count) {
+            std::fprintf(stderr, "smart run failed: ours=%.1f floor=%.1f written=%d floor written=%d\n", a, b, written,
+                         floorWritten);
+            return false;
+        }
+        if (i >= 0) {
+            ours.push_back(a);
+            floors.push_back(b);
+        }
+    }
+    const double o = median(ours), f = median(floors);
+    std::printf("smart inputs=%d ours_ms=%.2f floor_ms=%.2f ratio=%.2f\n", count, o, f, f > 0 ? o / f : 0.0);
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -130,5 +188,5 @@ int main(int argc, char *argv[])
         std::printf("load_to_filled inputs=%d ours_ms=%.2f floor_ms=%.2f ratio=%.2f\n", count, o, f, f > 0 ? o / f : 0.0);
         std::fflush(stdout);
     }
-    return 0;
+    return benchSmart(page, server, receiver, runs) ? 0 : 1;
 }

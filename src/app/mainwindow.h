@@ -43,6 +43,7 @@ class TUpdateForm;
 class PingForm;
 class PingListUpdate;
 class TCoolBar;
+class CheckSitesDialog;
 class Ledger;
 class LedgerRecorder;
 class LedgerReportWindow;
@@ -105,6 +106,9 @@ public:
     void ToolButton7Click();
     void ToolButton9Click();
     void Button1Click();
+    // "Submission" > "Undo fill": puts back what the current tab's last fill
+    // changed.
+    void UndoFillClick();
 
     FeedInfo &feedInfo() { return FeedInfo_; }
     const QList<SiteEntry> &sites() const { return m_sites; }
@@ -127,6 +131,12 @@ public:
     QString NextSiteToDo();
     // "Submission" > "Submission report...", filtered by `state` when given.
     LedgerReportWindow *ShowSubmissionReport(const QString &state = QString());
+    // "Check all sites...": checks the site list in the background; the
+    // dialog shows the progress (null when no check was started).
+    void CheckAllSites();
+    CheckSitesDialog *siteCheckDialog() const;
+    // Each site's time limit in the check (30 s unless set).
+    void setSiteCheckTimeoutMs(int ms) { m_siteCheckTimeoutMs = ms; }
     // The site list's context-menu commands on row `row`.
     void MarkSite(int row, const QString &mark);
     void EditSiteNote(int row);
@@ -155,7 +165,8 @@ private:
     // Runs the page automation on `browser`'s page; the run's messages are
     // shown in order, its error shown or dropped.
     enum class RunErrors { Drop, Report };
-    void ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunErrors errors);
+    void ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunErrors errors,
+                     bool submitDespiteEmptyCaptcha = false);
     QAction *addAction(const QString &name, const QString &caption, const QString &hint,
                        const QString &iconName, QStyle::StandardPixmap fallback);
 
@@ -168,6 +179,8 @@ private:
     LedgerRecorder *m_recorder = nullptr;
     AppSchemeHandler *m_appScheme = nullptr;
     QPointer<LedgerReportWindow> m_report;
+    QPointer<CheckSitesDialog> m_siteCheck;
+    int m_siteCheckTimeoutMs = 30000;
     FeedInfo FeedInfo_;
     QList<SiteEntry> m_sites;
     QHash<QString, QAction *> m_actions;

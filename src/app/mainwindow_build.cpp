@@ -206,6 +206,12 @@ void TfrmBrwMain::createMenus()
     auto *ping = mnuSubmission->addAction(QStringLiteral("Ping update services..."));
     ping->setObjectName(QStringLiteral("mnuPingServices"));
     connect(ping, &QAction::triggered, this, &TfrmBrwMain::PingServices1Click);
+    auto *check = mnuSubmission->addAction(QStringLiteral("Check all sites..."));
+    check->setObjectName(QStringLiteral("actCheckSites"));
+    connect(check, &QAction::triggered, this, &TfrmBrwMain::CheckAllSites);
+    auto *undoFill = mnuSubmission->addAction(QStringLiteral("Undo fill"));
+    undoFill->setObjectName(QStringLiteral("mnuUndoFill"));
+    connect(undoFill, &QAction::triggered, this, &TfrmBrwMain::UndoFillClick);
 
     popFavorite = new QMenu(QStringLiteral("Favorities"), this);
     popFavorite->setObjectName(QStringLiteral("popFavorite"));

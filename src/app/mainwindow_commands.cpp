@@ -7,7 +7,9 @@
 #include "submit/ping/pingservers.h"
 
 #include "app/about/aboutform.h"
+#include "app/checksitesdialog.h"
 #include "app/actions.h"
+#include "app/fillsession.h"
 #include "app/about/caption.h"
 #include "core/appinfo.h"
 #include "core/apppaths.h"
@@ -23,6 +25,7 @@
 #include "submit/ping/ledgerpinghistory.h"
 #include "submit/ping/pingform.h"
 #include "submit/ping/pingservers.h"
+#include "submit/smartmatcher.h"
 #include "ui/page95control.h"
 #include "browser/favoritesmenu.h"
 #include "submit/update/pinglistupdate.h"
@@ -91,7 +94,13 @@ TzkWebTabSheet *TfrmBrwMain::currentTab() const
 void TfrmBrwMain::ToolButton7Click()
 {
     if (TzkWebTabSheet *tab = m_tabs->currentTab())
-        ProcessPage(tab->WebBrowser(), QString(), RunErrors::Drop);
+        ProcessPage(tab->WebBrowser(), QStringLiteral("fill"), RunErrors::Drop);
+}
+
+void TfrmBrwMain::UndoFillClick()
+{
+    if (FillSession *session = FillSession::of(m_tabs->currentTab()))
+        session->undo();
 }
 
 void TfrmBrwMain::ToolButton9Click()
@@ -106,7 +115,8 @@ void TfrmBrwMain::Button1Click()
         ProcessPage(tab->WebBrowser(), QStringLiteral("login"), RunErrors::Report);
 }
 
-void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunErrors errors)
+void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunErrors errors,
+                              bool submitDespiteEmptyCaptcha)
 {
     if (!browser)
         return;
@@ -116,14 +126,33 @@ void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunEr
     // nowhere else.
     context.userName = [edit = QPointer<QLineEdit>(Edit1)] { return edit ? edit->text() : QString(); };
     context.password = [edit = QPointer<QLineEdit>(Edit2)] { return edit ? edit->text() : QString(); };
-    ProcessWebPage(browser->Document(), mode, context, this,
-                   [this, errors, mode, target = QPointer<TzkEmbeddedWb>(browser)](const PageRunResult &run) {
-        if (m_recorder && target)
-            m_recorder->pageRun(target, mode, run);
+    context.submitDespiteEmptyCaptcha = submitDespiteEmptyCaptcha;
+    // "fill" is Fill Forms (the user asked); "" the fill on page load.
+    const bool userAsked = !mode.isEmpty();
+    const QString routine = mode == QLatin1String("fill") ? QString() : mode;
+    // With the name-keyword rules the fill bar says how many fields the smart
+    // matcher would have filled otherwise.
+    if (routine.isEmpty() && !context.feed.SmartFill)
+        context.smartWouldDiffer = SmartWouldDiffer;
+    QPointer<TzkEmbeddedWb> guard(browser);
+    if (routine != QLatin1String("submit") && browser->Sheet())
+        FillSession::of(browser->Sheet())->runStarting(routine == QLatin1String("login"));
+    ProcessWebPage(browser->Document(), routine, context, this,
+                   [this, guard, routine, userAsked, errors](const PageRunResult &run) {
+        if (m_recorder && guard)
+            m_recorder->pageRun(guard, routine, run);
         for (const QString &message : run.process.messages)
             messages().inform(message);
         if (run.process.error && errors == RunErrors::Report)
             reportError(*run.process.error);
+        if (routine == QLatin1String("submit")) {
+            // No keeps the page as it is.
+            if (run.process.captchaEmpty && guard && messages().confirm(emptyCaptchaQuestion()))
+                ProcessPage(guard, routine, errors, true);
+            return;
+        }
+        if (guard && guard->Sheet())
+            FillSession::of(guard->Sheet())->showFill(run, userAsked, true);
     });
 }
 
@@ -153,4 +182,30 @@ void TfrmBrwMain::UpdatePingServers()
     if (!m_pingListUpdate)
         m_pingListUpdate = new PingListUpdate(this);
     m_pingListUpdate->start(url, QDir::current().filePath(PingServersFileName));
+}
+
+void TfrmBrwMain::CheckAllSites()
+{
+    // One check at a time: asking again shows the one running.
+    if (m_siteCheck && m_siteCheck->isRunning()) {
+        m_siteCheck->show();
+        m_siteCheck->raise();
+        m_siteCheck->activateWindow();
+        return;
+    }
+    delete m_siteCheck;
+    QStringList addresses;
+    for (const SiteEntry &entry : std::as_const(m_sites)) {
+        if (!entry.caption.isEmpty())
+            addresses.append(entry.caption);
+    }
+    // The ledger tells the site list of every result (icons and tool tips).
+    m_siteCheck = new CheckSitesDialog(addresses, FeedInfo_, m_ledger, this);
+    m_siteCheck->setTimeoutMs(m_siteCheckTimeoutMs);
+    m_siteCheck->start();
+}
+
+CheckSitesDialog *TfrmBrwMain::siteCheckDialog() const
+{
+    return m_siteCheck;
 }

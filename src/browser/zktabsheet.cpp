@@ -3,6 +3,7 @@
 #include "core/runningflag.h"
 #include "browser/tabhost.h"
 #include "core/textutil.h"
+#include "ui/fillbar.h"
 #include "ui/page95control.h"
 
 #include <QEvent>
@@ -91,6 +92,7 @@ TzkWebTabSheet::TzkWebTabSheet(TPage95Control *pc, TabHost &host)
     : QWidget(pc)
     , m_pc(pc)
     , m_host(host)
+    , m_fillBar(new FillBar(this))
     , m_statusPanel(new QLabel(this))
     , m_progressBar(new QProgressBar(m_statusPanel))
 {
@@ -99,6 +101,8 @@ TzkWebTabSheet::TzkWebTabSheet(TPage95Control *pc, TabHost &host)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The fill bar, the page (a stretch until there is one), the status line.
+    layout->addWidget(m_fillBar);
     layout->addStretch(1);
     layout->addWidget(m_statusPanel);
 
@@ -134,7 +138,7 @@ void TzkWebTabSheet::SetWebBrowser(TzkEmbeddedWb *browser)
         m_webBrowser = nullptr;
         layout()->removeWidget(old);
         delete old;
-        static_cast<QVBoxLayout *>(layout())->insertStretch(0, 1);
+        static_cast<QVBoxLayout *>(layout())->insertStretch(1, 1);
     }
     m_webBrowser = browser;
     if (!browser)
@@ -147,9 +151,9 @@ void TzkWebTabSheet::SetWebBrowser(TzkEmbeddedWb *browser)
     connect(browser, &TEmbeddedWB::TranslateUrl, this, [this] { m_navigatedFromPage = true; });
     // The browser fills the sheet above the status line.
     browser->setParent(this);
-    static_cast<QVBoxLayout *>(layout())->insertWidget(0, browser, 1);
-    if (QLayoutItem *stretch = layout()->itemAt(1); stretch && stretch->spacerItem())
-        delete layout()->takeAt(1);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, browser, 1);
+    if (QLayoutItem *stretch = layout()->itemAt(2); stretch && stretch->spacerItem())
+        delete layout()->takeAt(2);
     browser->show();
 }
 

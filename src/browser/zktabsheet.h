@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class FillBar;
 class QLabel;
 class QProgressBar;
 class TabHost;
@@ -60,6 +61,8 @@ public:
 
     TzkEmbeddedWb *WebBrowser() const { return m_webBrowser; }
     QLabel *StatusPanel() const { return m_statusPanel; }
+    // The fill bar above the page (hidden until a fill shows it).
+    FillBar *fillBar() const { return m_fillBar; }
     QProgressBar *ProgressBar() const { return m_progressBar; }
     bool CanGoBack() const { return m_canGoBack; }
     bool CanGoForward() const { return m_canGoForward; }
@@ -98,6 +101,7 @@ private:
     QPointer<TPage95Control> m_pc;
     TabHost &m_host;
     TzkEmbeddedWb *m_webBrowser = nullptr;
+    FillBar *m_fillBar;
     QLabel *m_statusPanel;
     QProgressBar *m_progressBar;
     bool m_canGoBack = false;

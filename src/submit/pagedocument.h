@@ -53,7 +53,8 @@ public:
     virtual QString name() const = 0;
     virtual void setValue(const QString &value) = 0;
     virtual void setChecked(bool checked) = 0;
-    // Late-bound property read by name ("alt", "value").
+    // Late-bound property read by name ("alt", "value", "checked": "true"
+    // or "false").
     virtual QString property(const QString &name) const = 0;
     // Late-bound "click": acts as the user's click.
     virtual void click() = 0;
@@ -75,4 +76,8 @@ public:
     // The collection of all elements, in document order.
     virtual int elementCount() const = 0;
     virtual PageElement *element(int index) = 0;
+    // The captcha hand-off: the document holds a captcha, and the position
+    // of the captcha's text field (-1 for none).
+    virtual bool hasCaptcha() const { return false; }
+    virtual int captchaField() const { return -1; }
 };

@@ -1,6 +1,7 @@
 #include "submit/pageprocessor.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QWebEnginePage>
 
 namespace {
@@ -14,6 +15,9 @@ struct RunState
     QList<QPair<int, PageClick>> requestedClicks;
     // Values written, with their position among the recorded operations.
     QList<QPair<int, QString>> requestedWrites;
+    // The snapshot as the routine left it, and the changes it made.
+    std::shared_ptr<DocumentData> routineData;
+    QList<DocumentOp> operations;
 };
 
 const DocumentData *documentAt(const DocumentData &top, const QList<int> &path)
@@ -77,7 +81,113 @@ bool hasPasswordField(const DocumentData &document)
     return false;
 }
 
+// The element data of frame path `frame`, index `index`, or nullptr.
+const ElementData *elementAt(const DocumentData &top, const QList<int> &frame, int index)
+{
+    const DocumentData *data = documentAt(top, frame);
+    if (!data || index < 0 || index >= data->elements.size())
+        return nullptr;
+    return &data->elements[index];
+}
+
 } // namespace
+
+QList<DocumentOp> undoOperations(const DocumentData &after, const QList<DocumentOp> &operations, int applied)
+{
+    QList<DocumentOp> undo;
+    QSet<QPair<QList<int>, int>> seen;
+    QSet<QList<int>> radioFrames; // documents where a radio button was set
+    for (int k = 0; k < operations.size() && k < applied; ++k) {
+        const DocumentOp &op = operations[k];
+        if (op.kind == DocumentOp::Kind::Click)
+            continue;
+        // The first change of an element knows what it held before.
+        if (seen.contains({op.frame, op.index}))
+            continue;
+        seen.insert({op.frame, op.index});
+        DocumentOp back;
+        back.kind = op.kind;
+        back.frame = op.frame;
+        back.index = op.index;
+        back.value = op.previousValue;
+        back.checked = op.previousChecked;
+        undo.prepend(back);
+        const ElementData *element = elementAt(after, op.frame, op.index);
+        if (op.kind == DocumentOp::Kind::SetChecked && element
+            && element->type.compare(QLatin1String("radio"), Qt::CaseInsensitive) == 0)
+            radioFrames.insert(op.frame);
+    }
+    // Checking a radio button unchecks the others of its group on the page:
+    // the ones that were checked are checked again.
+    for (const QList<int> &frame : std::as_const(radioFrames)) {
+        const DocumentData *data = documentAt(after, frame);
+        if (!data)
+            continue;
+        for (int i = 0; i < data->elements.size(); ++i) {
+            const ElementData &element = data->elements[i];
+            if (!element.isInput() || element.type.compare(QLatin1String("radio"), Qt::CaseInsensitive) != 0)
+                continue;
+            // Checked before the run: unchanged and checked now, or changed
+            // from checked.
+            bool before = element.checked;
+            if (seen.contains({frame, i})) {
+                before = false;
+                for (const DocumentOp &back : std::as_const(undo)) {
+                    if (back.frame == frame && back.index == i)
+                        before = back.checked;
+                }
+            }
+            if (!before)
+                continue;
+            DocumentOp again;
+            again.kind = DocumentOp::Kind::SetChecked;
+            again.frame = frame;
+            again.index = i;
+            again.checked = true;
+            undo.append(again);
+        }
+    }
+    return undo;
+}
+
+void UndoPageChanges(QWebEnginePage *page, const QList<DocumentOp> &undo, QObject *receiver, PageRunDone done)
+{
+    QObject *target = receiver ? receiver : QCoreApplication::instance();
+    QPointer<QObject> receiverGuard(target);
+    QPointer<QWebEnginePage> guard(page);
+    if (!page) {
+        QMetaObject::invokeMethod(target, [done = std::move(done)] { done(PageRunResult()); }, Qt::QueuedConnection);
+        return;
+    }
+    auto state = std::make_shared<PageRunResult>();
+    PageAutomation::run(
+        page,
+        [undo](MemoryDocument &document) {
+            for (const DocumentOp &op : undo) {
+                PageDocument *target = &document;
+                for (int frame : op.frame) {
+                    target = frame < target->frameCount() ? target->frameDocument(frame) : nullptr;
+                    if (!target)
+                        break;
+                }
+                if (!target || op.index < 0 || op.index >= target->elementCount())
+                    continue;
+                PageElement *element = target->element(op.index);
+                if (!element)
+                    continue;
+                if (op.kind == DocumentOp::Kind::SetValue)
+                    element->setValue(op.value);
+                else if (op.kind == DocumentOp::Kind::SetChecked)
+                    element->setChecked(op.checked);
+            }
+        },
+        [state, guard, receiverGuard, done = std::move(done)](const PageAutomation::Outcome &outcome) {
+            if (!outcome.ok && guard)
+                state->process.error = outcome.error;
+            if (receiverGuard)
+                QMetaObject::invokeMethod(receiverGuard.data(), [state, done] { done(*state); }, Qt::QueuedConnection);
+        });
+}
 
 void ProcessWebPage(QWebEnginePage *page, const QString &mode, const ProcessContext &context,
                     QObject *receiver, PageRunDone done, PageAutomation::After after)
@@ -91,6 +201,11 @@ void ProcessWebPage(QWebEnginePage *page, const QString &mode, const ProcessCont
     }
     auto state = std::make_shared<RunState>();
     QPointer<QWebEnginePage> guard(page);
+    // The labels are read only for whoever decides by them: the smart
+    // matcher's fill and login, and the count of what it would do otherwise.
+    const bool smartRun = context.feed.SmartFill && mode != QLatin1String("submit");
+    const PageAutomation::Texts texts = smartRun || context.smartWouldDiffer ? PageAutomation::Texts::Read
+                                                                             : PageAutomation::Texts::Skip;
     QPointer<QObject> receiverGuard(target);
     PageAutomation::run(
         page,
@@ -99,6 +214,9 @@ void ProcessWebPage(QWebEnginePage *page, const QString &mode, const ProcessCont
             collectClicks(document, *state);
             collectWrites(document, *state);
             state->result.hasPasswordField = hasPasswordField(document.data());
+            // Shared copies: the snapshot is gone when the changes are made.
+            state->routineData = std::make_shared<DocumentData>(document.data());
+            state->operations = document.operations();
         },
         [state, guard, receiverGuard, done = std::move(done)](const PageAutomation::Outcome &outcome) {
             PageRunResult &result = state->result;
@@ -111,6 +229,10 @@ void ProcessWebPage(QWebEnginePage *page, const QString &mode, const ProcessCont
                     result.filledFields.append(name);
             }
             result.after = outcome.after;
+            if (state->routineData)
+                result.undo = undoOperations(*state->routineData, state->operations, outcome.opsApplied);
+            state->routineData.reset();
+            state->operations.clear();
             // A stop while applying came before whatever ended the routine
             // (the routine recorded those operations first), so it is the
             // error to report. A page closed meanwhile is no error: whoever
@@ -129,5 +251,5 @@ void ProcessWebPage(QWebEnginePage *page, const QString &mode, const ProcessCont
             QMetaObject::invokeMethod(
                 receiverGuard.data(), [state, done] { done(state->result); }, Qt::QueuedConnection);
         },
-        after);
+        after, texts);
 }

@@ -44,6 +44,10 @@ struct PageRunResult
     QStringList filledFields;
     // Whether the documents the run saw hold a password field.
     bool hasPasswordField = false;
+    // The changes that put back what the run changed and made (values and
+    // check marks as they were before, radio buttons checked before checked
+    // again), for Undo fill; see UndoPageChanges.
+    QList<DocumentOp> undo;
 };
 
 using PageRunDone = std::function<void(const PageRunResult &)>;
@@ -55,3 +59,12 @@ using PageRunDone = std::function<void(const PageRunResult &)>;
 void ProcessWebPage(QWebEnginePage *page, const QString &mode, const ProcessContext &context,
                     QObject *receiver, PageRunDone done,
                     PageAutomation::After after = PageAutomation::After::Skip);
+
+// Makes the changes of `undo` (PageRunResult::undo) to `page`, on the same
+// elements if they are still there; `done` as for ProcessWebPage (the
+// result's process part is empty but for an error).
+void UndoPageChanges(QWebEnginePage *page, const QList<DocumentOp> &undo, QObject *receiver, PageRunDone done);
+
+// The undo of the first `applied` of `operations`, made on the document
+// `after` (its data holds the state after them).
+QList<DocumentOp> undoOperations(const DocumentData &after, const QList<DocumentOp> &operations, int applied);

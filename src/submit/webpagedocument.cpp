@@ -1,5 +1,7 @@
 #include "submit/webpagedocument.h"
 
+#include "submit/captcha.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
@@ -25,18 +27,24 @@ const QString &scriptSource()
     return source;
 }
 
-// The whole script plus one call of it. The argument is JSON text, which is a
-// JavaScript literal: page or user text travels as data and is never part of
-// the script's code. The script defines its namespace only once per document.
-QString scriptCall(QLatin1StringView function, const QByteArray &jsonArgument)
+// Defines the script's namespace (once per document: the script keeps the
+// one it finds) and then calls one of its functions. The definition is the
+// same text every time, so the engine compiles it once and not on every call;
+// the call is small. Both are sent at once and run in order, so a call is
+// still one round trip. The argument is JSON text, which is a JavaScript
+// literal: page or user text travels as data and is never part of the
+// script's code.
+void runScriptCall(QWebEnginePage *page, QLatin1StringView function, const QByteArray &jsonArgument,
+                   const std::function<void(const QVariant &)> &callback)
 {
-    QString call = scriptSource();
-    call += QLatin1String("\n;varembraPageDocument.");
+    static const QString definition = scriptSource() + QLatin1String("\n;0");
+    page->runJavaScript(definition, QWebEngineScript::ApplicationWorld);
+    QString call = QLatin1String("typeof varembraPageDocument === 'object' ? varembraPageDocument.");
     call += function;
     call += QLatin1Char('(');
     call += QString::fromUtf8(jsonArgument);
-    call += QLatin1String(");");
-    return call;
+    call += QLatin1String(") : null;");
+    page->runJavaScript(call, QWebEngineScript::ApplicationWorld, callback);
 }
 
 QJsonObject parseAnswer(const QVariant &result, bool *ok)
@@ -50,6 +58,123 @@ QJsonObject parseAnswer(const QVariant &result, bool *ok)
         return {};
     *ok = true;
     return json.object();
+}
+
+// The element at column slot `j`, or nullptr when the snapshot is not ours.
+ElementData *elementAtSlot(const QJsonArray &index, qsizetype j, DocumentData &data)
+{
+    if (j < 0 || j >= index.size())
+        return nullptr;
+    const int i = index.at(j).toInt(-1);
+    if (i < 0 || i >= data.elements.size())
+        return nullptr;
+    return &data.elements[i];
+}
+
+// The "flags", "texts" and "options" columns: what the user sees of each
+// form element.
+void readViews(const QJsonObject &json, const QJsonArray &index, DocumentData &data)
+{
+    enum Flag { Hidden = 1, Disabled = 2, ReadOnly = 4, Required = 8 };
+    const QJsonArray flags = json.value(QLatin1String("flags")).toArray();
+    for (qsizetype k = 0; k + 1 < flags.size(); k += 2) {
+        ElementData *element = elementAtSlot(index, flags.at(k).toInt(-1), data);
+        if (!element)
+            continue;
+        const int f = flags.at(k + 1).toInt();
+        ElementView &view = element->view;
+        view.visible = !(f & Hidden);
+        view.disabled = f & Disabled;
+        view.readOnly = f & ReadOnly;
+        view.required = f & Required;
+    }
+
+    const QJsonArray texts = json.value(QLatin1String("texts")).toArray();
+    for (qsizetype k = 0; k + 2 < texts.size(); k += 3) {
+        ElementData *element = elementAtSlot(index, texts.at(k).toInt(-1), data);
+        if (!element)
+            continue;
+        ElementView &view = element->view;
+        QString text = texts.at(k + 2).toString();
+        switch (texts.at(k + 1).toInt(-1)) {
+        case 0: view.id = std::move(text); break;
+        case 1: view.autocomplete = std::move(text); break;
+        case 2: view.placeholder = std::move(text); break;
+        case 3: view.title = std::move(text); break;
+        case 4: view.ariaLabel = std::move(text); break;
+        case 5: view.label = std::move(text); break;
+        case 6: view.nearText = std::move(text); break;
+        default: break;
+        }
+    }
+
+    const QJsonArray options = json.value(QLatin1String("options")).toArray();
+    for (qsizetype k = 0; k + 3 < options.size(); k += 4) {
+        ElementData *element = elementAtSlot(index, options.at(k).toInt(-1), data);
+        if (!element)
+            continue;
+        ElementView &view = element->view;
+        view.selectedIndex = options.at(k + 1).toInt(-1);
+        const QJsonArray optionTexts = options.at(k + 2).toArray();
+        const QJsonArray optionValues = options.at(k + 3).toArray();
+        view.optionTexts.clear();
+        view.optionValues.clear();
+        for (const QJsonValue &text : optionTexts)
+            view.optionTexts.append(text.toString());
+        for (const QJsonValue &value : optionValues)
+            view.optionValues.append(value.toString());
+    }
+}
+
+bool isTextEntry(const ElementData &element)
+{
+    if (element.tag == QLatin1String("textarea"))
+        return true;
+    if (element.tag != QLatin1String("input"))
+        return false;
+    static const QStringList kTextTypes{QStringLiteral("text"), QStringLiteral("search"), QStringLiteral("tel"),
+                                        QStringLiteral("number"), QStringLiteral("")};
+    return kTextTypes.contains(element.type.toLower());
+}
+
+// The "captcha" facts, decided by the one captcha rule; the captcha's text
+// field is a visible text field that is itself a captcha element, else one
+// whose label, placeholder or the text before it says "captcha".
+void readCaptcha(const QJsonObject &json, const QJsonArray &index, DocumentData &data)
+{
+    data.captcha = false;
+    data.captchaField = -1;
+    const QJsonArray facts = json.value(QLatin1String("captcha")).toArray();
+    for (const QJsonValue &value : facts) {
+        const QJsonArray fact = value.toArray();
+        CaptchaFacts captcha;
+        captcha.tag = fact.at(0).toString();
+        captcha.name = fact.at(1).toString();
+        captcha.id = fact.at(2).toString();
+        captcha.className = fact.at(3).toString();
+        captcha.src = fact.at(4).toString();
+        captcha.alt = fact.at(5).toString();
+        if (!isCaptchaElement(captcha))
+            continue;
+        data.captcha = true;
+        const ElementData *element = elementAtSlot(index, fact.at(6).toInt(-1), data);
+        if (data.captchaField < 0 && element && element->view.visible && isTextEntry(*element))
+            data.captchaField = index.at(fact.at(6).toInt(-1)).toInt();
+    }
+    if (!data.captcha || data.captchaField >= 0)
+        return;
+    for (int i = 0; i < data.elements.size(); ++i) {
+        const ElementData &element = data.elements[i];
+        if (!element.view.visible || !isTextEntry(element))
+            continue;
+        const ElementView &view = element.view;
+        for (const QString *text : {&view.label, &view.placeholder, &view.ariaLabel, &view.nearText}) {
+            if (text->contains(QLatin1String("captcha"), Qt::CaseInsensitive)) {
+                data.captchaField = i;
+                return;
+            }
+        }
+    }
 }
 
 // `budget` is how many more elements the documents read so far leave room
@@ -94,6 +219,7 @@ void readDocument(const QJsonObject &json, DocumentData &data, bool withFrames, 
             data.elements.append(placeholder);
         ElementData element;
         element.tag = kinds[k].first;
+        element.view.tag = element.tag;
         element.type = kinds[k].second;
         element.name = name.at(j).toString().left(MaxSnapshotText);
         element.value = value.at(j).toString().left(MaxSnapshotText);
@@ -103,6 +229,9 @@ void readDocument(const QJsonObject &json, DocumentData &data, bool withFrames, 
     }
     while (data.elements.size() < count)
         data.elements.append(placeholder);
+    if (whole)
+        readViews(json, index, data);
+    readCaptcha(json, index, data);
 
     if (!withFrames)
         return;
@@ -256,8 +385,8 @@ void applyOperations(QPointer<QWebEnginePage> guard, quint64 runId, const Memory
     argument += operationsJson(document.operations());
     argument += '}';
 
-    guard->runJavaScript(
-        scriptCall(QLatin1StringView("apply"), argument), QWebEngineScript::ApplicationWorld,
+    runScriptCall(
+        guard, QLatin1StringView("apply"), argument,
         [guard, done = std::move(done), routineError = std::move(routineError), watch](const QVariant &result) {
             if (watch->ended)
                 return;
@@ -304,7 +433,7 @@ int PageAutomation::runTimeout()
     return g_runTimeoutMs;
 }
 
-void PageAutomation::run(QWebEnginePage *page, Routine routine, Done userDone, After after)
+void PageAutomation::run(QWebEnginePage *page, Routine routine, Done userDone, After after, Texts texts)
 {
     // A page can keep its script thread busy for ever, and then neither call
     // ever answers: the run is abandoned after the run time-out, and an
@@ -336,9 +465,10 @@ void PageAutomation::run(QWebEnginePage *page, Routine routine, Done userDone, A
         return;
     }
     const quint64 runId = nextRunId();
-    const QByteArray argument = "{\"run\":" + QByteArray::number(runId) + '}';
-    page->runJavaScript(
-        scriptCall(QLatin1StringView("snapshot"), argument), QWebEngineScript::ApplicationWorld,
+    const QByteArray argument = "{\"run\":" + QByteArray::number(runId)
+        + (texts == Texts::Read ? ",\"texts\":true}" : "}");
+    runScriptCall(
+        page, QLatin1StringView("snapshot"), argument,
         [guard, runId, after, routine = std::move(routine), done, watch](const QVariant &result) {
             if (watch->ended)
                 return;

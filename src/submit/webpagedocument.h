@@ -41,15 +41,23 @@ public:
     using Done = std::function<void(const Outcome &)>;
 
     // Reading the page again after the changes costs a second layout of the
-    // whole page (its body text), so it is done only on request.
+    // whole page (its body text), so it is done only on request. The page
+    // read afterwards carries every text of the elements' views.
     enum class After { Skip, Read };
+    // The texts that say what each field is for (ElementView: id,
+    // autocomplete, placeholder, title, aria label, label, the text before
+    // it) cost a walk through the page around every field: the snapshot
+    // reads them only when asked. Visibility, state and the options of
+    // selection lists are always read.
+    enum class Texts { Skip, Read };
 
     // Snapshot, routine, apply. `done` is called exactly once, after the
     // apply call (or on failure), never from inside run() itself. A page
     // that has not answered both calls within the run time-out (its script
     // thread busy or blocked) gets the run abandoned: `done` then reports
     // that, and the page's late answers are dropped.
-    static void run(QWebEnginePage *page, Routine routine, Done done, After after = After::Skip);
+    static void run(QWebEnginePage *page, Routine routine, Done done, After after = After::Skip,
+                    Texts texts = Texts::Skip);
 
     static constexpr int DefaultRunTimeoutMs = 30000;
     // For the runs started from now on; at least 1 ms.

@@ -36,6 +36,25 @@ const QByteArray kFeedPage = "<html><head><title>Add</title></head><body><p>Add 
                              "<input type=\"submit\" name=\"send\" value=\"Add feed\">"
                              "<select name=\"lang\"><option>en</option></select></form></body></html>";
 
+// Spam traps hidden each way beside the visible fields of the same names,
+// a field sized in percent (laid out as in a window), a required field the
+// fill leaves empty.
+const QByteArray kTrapPage =
+    "<html><head><title>Add</title><style>.trap{position:absolute;left:-9999px}</style></head><body>"
+    "<p>Add your feed</p><form action=\"/add\" method=\"post\">"
+    "<div style=\"display:none\"><input name=\"rss_url\"></div>"
+    "<input name=\"rss_url\" style=\"width:100%\">"
+    "<input name=\"email\" class=\"trap\"><input name=\"email\">"
+    "<details><summary>More</summary><input name=\"homepage\"></details>"
+    "<input name=\"title\" required>"
+    "<input type=\"checkbox\" name=\"agree\"><input type=\"checkbox\" name=\"news\" style=\"opacity:0\">"
+    "<input type=\"submit\" name=\"send\" value=\"Add feed\"></form></body></html>";
+
+const QByteArray kCaptchaPage =
+    "<html><head><title>Add</title></head><body><p>Add your feed</p><form action=\"/add\" method=\"post\">"
+    "<input name=\"rss_url\"><img src=\"/captcha.php\" alt=\"\"><input name=\"captcha_code\">"
+    "<input type=\"submit\" name=\"send\" value=\"Add feed\"></form></body></html>";
+
 QUrlQuery formOf(const HttpRequest &request)
 {
     return QUrlQuery(QString::fromUtf8(request.body).replace(QLatin1Char('+'), QLatin1Char(' ')));
@@ -133,6 +152,8 @@ private slots:
         m_server.setPage("/frames", "<html><frameset cols=\"40%,60%\"><frame src=\"/side\"><frame src=\"/feed\">"
                                     "</frameset></html>");
         m_server.setPage("/side", "<html><body>Directory menu</body></html>");
+        m_server.setPage("/traps", kTrapPage);
+        m_server.setPage("/captcha", kCaptchaPage);
         HttpResponse never;
         never.neverAnswer = true;
         m_server.setResponse("/never", never);
@@ -141,6 +162,15 @@ private slots:
         slowAnswer.body = "<html><body>Thank you</body></html>";
         m_server.setResponse("/add", slowAnswer);
         m_server.setPage("/signin", "<html><body>Welcome</body></html>");
+        m_server.setPage("/smart", "<html><body><p>Suggest a feed</p><form action=\"/add\" method=\"post\">"
+                                   "<input name=\"feedUrl\"><input name=\"homepage\"><input name=\"feed_title\">"
+                                   "<textarea name=\"summary\"></textarea><input name=\"tags\">"
+                                   "<input name=\"owner\"><input name=\"contact_email\"><input name=\"curl_proxy\">"
+                                   "<input type=\"checkbox\" name=\"allow_invalid_certificates\">"
+                                   "<input type=\"checkbox\" name=\"agree_terms\">"
+                                   "<select name=\"category\"><option value=\"\">Pick one</option>"
+                                   "<option value=\"7\">Science &amp; Nature</option><option value=\"8\">News</option>"
+                                   "</select></form></body></html>");
     }
     void init() { m_server.clearRequests(); }
 
@@ -154,6 +184,8 @@ private slots:
         QTest::newRow("zero timeout") << QStringList{"http://127.0.0.1/", "--timeout", "0"};
         QTest::newRow("timeout not a number") << QStringList{"http://127.0.0.1/", "--timeout", "soon"};
         QTest::newRow("two URLs") << QStringList{"http://127.0.0.1/a", "http://127.0.0.1/b"};
+        QTest::newRow("smart with a value") << QStringList{"http://127.0.0.1/", "--smart=yes"};
+        QTest::newRow("owner without value") << QStringList{"http://127.0.0.1/", "--owner"};
     }
     void badArguments()
     {
@@ -217,6 +249,51 @@ private slots:
         QCOMPARE(byName["agree"].value("checked").toBool(), true);
         // Filling sends nothing.
         QVERIFY(m_server.requestsFor("/add").isEmpty());
+    }
+
+    // Each feed option replaces its field; --smart fills by the smart matcher
+    // (here from the fields' names), the stored file choosing the other rules.
+    void smartOptionsReplaceTheFeedInformation()
+    {
+        const Finished finished = run({m_server.url("/smart").toString(), "--smart", "--title", "Ada's \"Notes\"",
+                                       "--site-url", "http://ada.example/", "--description=Weekly notes",
+                                       "--tags", "science, notes", "--owner", "Ada Wren", "--category", "Science",
+                                       "--feed-url", "http://ada.example/feed.xml"});
+        QCOMPARE(finished.exitCode, 0);
+        const auto byName = elementsByName(report(finished));
+        QCOMPARE(byName["feedUrl"].value("value").toString(), QString("http://ada.example/feed.xml"));
+        QCOMPARE(byName["homepage"].value("value").toString(), QString("http://ada.example/"));
+        QCOMPARE(byName["feed_title"].value("value").toString(), QString("Ada's \"Notes\""));
+        QCOMPARE(byName["summary"].value("value").toString(), QString("Weekly notes"));
+        QCOMPARE(byName["tags"].value("value").toString(), QString("science, notes"));
+        QCOMPARE(byName["owner"].value("value").toString(), QString("Ada Wren"));
+        QCOMPARE(byName["contact_email"].value("value").toString(), QString("stored@example.org"));
+        QCOMPARE(byName["curl_proxy"].value("value").toString(), QString());
+        QCOMPARE(byName["allow_invalid_certificates"].value("checked").toBool(), false);
+        QCOMPARE(byName["agree_terms"].value("checked").toBool(), true);
+        QCOMPARE(byName["category"].value("value").toString(), QString("7"));
+        // The report gives each field written its reason.
+        QHash<QString, QString> reasons;
+        const QJsonObject fill = report(finished).value("fill").toObject();
+        for (const QJsonValue &w : fill.value("written").toArray())
+            reasons.insert(w.toObject().value("name").toString(), w.toObject().value("reason").toString());
+        QCOMPARE(reasons.size(), 8);
+        QCOMPARE(reasons.value("feedUrl"), QString("feed URL: name \"feedUrl\" says \"feed url\""));
+        QVERIFY2(reasons.value("category").startsWith("category: option \"Science & Nature\" contains the category"),
+                 qPrintable(reasons.value("category")));
+        QCOMPARE(fill.value("smart_would_differ").toInt(), 0);
+
+        // Without --smart the stored choice (the name-keyword rules) holds,
+        // and the report counts the fields the smart matcher would fill
+        // otherwise: homepage (the site address), feed_title, curl_proxy,
+        // the certificates box and the category list.
+        const Finished keywords = run({m_server.url("/smart").toString(), "--title", "Ignored"});
+        QCOMPARE(keywords.exitCode, 0);
+        const auto byNameKeywords = elementsByName(report(keywords));
+        QCOMPARE(byNameKeywords["curl_proxy"].value("value").toString(), QString("http://stored.example/feed.xml"));
+        QCOMPARE(byNameKeywords["feed_title"].value("value").toString(), QString());
+        QCOMPARE(byNameKeywords["allow_invalid_certificates"].value("checked").toBool(), true);
+        QCOMPARE(report(keywords).value("fill").toObject().value("smart_would_differ").toInt(), 5);
     }
 
     void submitWaitsForTheFormsAnswer()
@@ -284,6 +361,86 @@ private slots:
         const auto byName = elementsByName(report(finished));
         QCOMPARE(byName["username"].value("value").toString(), QString("alice"));
         QVERIFY(!byName["pw"].value("value").toString().isEmpty()); // masked, but shown to be filled
+    }
+
+    void fillLeavesHiddenFieldsAloneAndSaysWhat()
+    {
+        const Finished finished = run({m_server.url("/traps").toString()});
+        QCOMPARE(finished.exitCode, 0);
+        const QJsonObject json = report(finished);
+        // html head title style body p form div | input input input input details summary input input
+        // input input input
+        QStringList fields;
+        for (const QJsonValue &e : json.value("documents").toArray().at(0).toObject().value("elements").toArray()) {
+            const QJsonObject o = e.toObject();
+            fields << QStringLiteral("%1:%2:%3:%4")
+                          .arg(o.value("index").toInt())
+                          .arg(o.value("name").toString(), o.value("visible").toBool() ? "visible" : "hidden",
+                               o.value("value").toString() + (o.value("checked").toBool() ? "+" : ""));
+        }
+        QCOMPARE(fields, QStringList({"8:rss_url:hidden:", "9:rss_url:visible:http://stored.example/feed.xml",
+                                      "10:email:hidden:", "11:email:visible:stored@example.org",
+                                      "14:homepage:hidden:", "15:title:visible:", "16:agree:visible:on+",
+                                      "17:news:hidden:on", "18:send:visible:Add feed"}));
+        const QJsonObject fill = json.value("fill").toObject();
+        QCOMPARE(fill.keys(), QStringList({"captcha", "required_empty", "skipped_invisible", "smart_would_differ",
+                                           "ticked", "written"}));
+        auto ref = [](int index, const char *name) {
+            return QJsonObject{{"frame", QJsonArray()}, {"index", index}, {"name", name}};
+        };
+        QCOMPARE(fill.value("written").toArray(),
+                 QJsonArray({QJsonObject{{"frame", QJsonArray()}, {"index", 9}, {"name", "rss_url"},
+                                         {"value", "http://stored.example/feed.xml"},
+                                         {"reason", "the keyword \"URL\" in its name"}},
+                             QJsonObject{{"frame", QJsonArray()}, {"index", 11}, {"name", "email"},
+                                         {"value", "stored@example.org"},
+                                         {"reason", "the keyword \"mail\" in its name"}}}));
+        QCOMPARE(fill.value("ticked").toArray(), QJsonArray({ref(16, "agree")}));
+        QCOMPARE(fill.value("skipped_invisible").toArray(),
+                 QJsonArray({ref(8, "rss_url"), ref(10, "email"), ref(14, "homepage"), ref(17, "news")}));
+        QCOMPARE(fill.value("captcha"), QJsonValue(false));
+        QCOMPARE(fill.value("required_empty").toArray(), QJsonArray({ref(15, "title")}));
+        QCOMPARE(fill.value("smart_would_differ"), QJsonValue(0));
+    }
+
+    void submitWithAnEmptyCaptchaTakesNo()
+    {
+        const Finished finished = run({m_server.url("/captcha").toString(), "--mode", "submit"});
+        QCOMPARE(finished.exitCode, 1);
+        QVERIFY(m_server.requestsFor("/add").isEmpty());
+        const QJsonObject json = report(finished);
+        QCOMPARE(json.value("clicked"), QJsonValue(QJsonValue::Null));
+        QCOMPARE(json.value("messages").toArray(), QJsonArray({"The captcha field is empty. Submit anyway?"}));
+        QCOMPARE(json.value("fill").toObject().value("captcha"), QJsonValue(true));
+        // The fill reports the captcha too.
+        const Finished filled = run({m_server.url("/captcha").toString()});
+        QCOMPARE(filled.exitCode, 0);
+        QCOMPARE(report(filled).value("fill").toObject().value("captcha"), QJsonValue(true));
+    }
+
+    void loginLeavesHiddenFieldsAlone()
+    {
+        m_server.setPage("/trap-login", "<html><body><p>Members only</p><form action=\"/signin\" method=\"post\">"
+                                        "<input name=\"username\" hidden><input name=\"username\">"
+                                        "<input type=\"password\" name=\"pw\" style=\"visibility:hidden\">"
+                                        "<input type=\"password\" name=\"pw\">"
+                                        "<input type=\"submit\" value=\"Sign in\"></form></body></html>");
+        const QString password = QStringLiteral("Sesame-7781");
+        const Finished finished = run(
+            {m_server.url("/trap-login").toString(), "--mode", "login", "--user", "alice", "--password", password});
+        QCOMPARE(finished.exitCode, 0);
+        QCOMPARE(m_server.requestsFor("/signin").size(), 1);
+        const QUrlQuery form = formOf(m_server.requestsFor("/signin").first());
+        QCOMPARE(form.allQueryItemValues("username", QUrl::FullyDecoded), QStringList({"", "alice"}));
+        QCOMPARE(form.allQueryItemValues("pw", QUrl::FullyDecoded), QStringList({"", password}));
+        QVERIFY(!finished.out.contains(password.toUtf8()));
+        const QJsonObject fill = report(finished).value("fill").toObject();
+        QCOMPARE(fill.value("skipped_invisible").toArray().size(), 2);
+        const QJsonArray written = fill.value("written").toArray();
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(written[0].toObject().value("value").toString(), QString("alice"));
+        QCOMPARE(written[1].toObject().value("value").toString(), QString("********"));
+        QCOMPARE(written[1].toObject().value("reason").toString(), QString("a password field"));
     }
 
     void hostileValuesArriveUnchanged_data()

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -152,6 +153,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(js("document.forms.length && document.forms[0].rss_url.value"), kFeedUrl, 20000);
         QCOMPARE(js("document.forms[0].email.value"), QString("me@example.org"));
         QCOMPARE(js("document.forms[0].title.value"), QString());
+        QVERIFY(m_messages->all.isEmpty());
+    }
+
+    // Choosing the smart matcher in the RSS feeds dialog changes how the
+    // next page is filled: the title field, which no name keyword names,
+    // now gets the feed's title.
+    void smartChoiceInTheDialogFillsByLabels()
+    {
+        m_setup->findChild<QRadioButton *>("RadioSmart")->setChecked(true);
+        m_setup->findChild<QLineEdit *>("EditTitle")->setText(QStringLiteral("Evening news"));
+        m_setup->findChild<QPushButton *>("BitBtn1")->click();
+        QVERIFY(m_window->feedInfo().SmartFill);
+        chooseSite(0);
+        QTRY_COMPARE_WITH_TIMEOUT(js("document.forms.length && document.forms[0].rss_url.value"), kFeedUrl, 20000);
+        QTRY_COMPARE(js("document.forms[0].title.value"), QString("Evening news"));
+        QCOMPARE(js("document.forms[0].email.value"), QString("me@example.org"));
+        QCOMPARE(js("document.forms[1].q.value"), QString());
         QVERIFY(m_messages->all.isEmpty());
     }
 

@@ -5,6 +5,7 @@
 #include "browser/webengineenv.h"
 #include "browser/webprofile.h"
 #include "submit/setupunit.h"
+#include "submit/smartmatcher.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,7 @@ constexpr int kNavigationGraceMs = 500;
 constexpr double kMaxTimeoutSeconds = 24 * 60 * 60;
 const QString kPasswordMask = QStringLiteral("********");
 constexpr int kFramePollMs = 100;
+const QSize kViewSize(1280, 900);
 
 // Frames' documents are marked before the login or submit run (in our own
 // script world, where the page cannot see or set the mark); a frame whose
@@ -111,7 +114,9 @@ QString fillUsage()
 {
     return QStringLiteral(
         "Usage: rss-submitter fill URL [--mode fill|login|submit] [--user TEXT] [--password TEXT]\n"
-        "                         [--category TEXT] [--feed-url TEXT] [--email TEXT] [--timeout SECONDS]\n"
+        "                         [--category TEXT] [--feed-url TEXT] [--email TEXT] [--title TEXT]\n"
+        "                         [--site-url TEXT] [--description TEXT] [--tags TEXT] [--owner TEXT]\n"
+        "                         [--smart] [--timeout SECONDS]\n"
         "Loads URL without a window, fills it as a tab would be filled, then logs in or submits\n"
         "(--mode), and prints the page's fields as JSON. Exit codes: 0 done, 1 the login or submit\n"
         "run failed, 2 bad arguments, 3 the page failed to load or timed out.\n");
@@ -144,6 +149,14 @@ ParsedFillArguments parseFillArguments(const QStringList &arguments, const QStri
             name = argument.left(equals);
             value = argument.mid(equals + 1);
         }
+        if (name == QLatin1String("--smart")) {
+            if (value) {
+                parsed.error = QStringLiteral("Option --smart takes no value.");
+                return parsed;
+            }
+            options.smart = true;
+            continue;
+        }
         std::optional<QString> *target = nullptr;
         if (name == QLatin1String("--user"))
             target = &options.user;
@@ -155,6 +168,16 @@ ParsedFillArguments parseFillArguments(const QStringList &arguments, const QStri
             target = &options.feedUrl;
         else if (name == QLatin1String("--email"))
             target = &options.email;
+        else if (name == QLatin1String("--title"))
+            target = &options.title;
+        else if (name == QLatin1String("--site-url"))
+            target = &options.siteUrl;
+        else if (name == QLatin1String("--description"))
+            target = &options.description;
+        else if (name == QLatin1String("--tags"))
+            target = &options.tags;
+        else if (name == QLatin1String("--owner"))
+            target = &options.owner;
         else if (name != QLatin1String("--mode") && name != QLatin1String("--timeout")) {
             parsed.error = QStringLiteral("Unknown option %1.").arg(name);
             return parsed;
@@ -206,6 +229,18 @@ FeedInfo fillFeedInfo(const FeedInfo &stored, const FillOptions &options)
         feed.Url = *options.feedUrl;
     if (options.email)
         feed.EMail = *options.email;
+    if (options.title)
+        feed.Title = *options.title;
+    if (options.siteUrl)
+        feed.SiteUrl = *options.siteUrl;
+    if (options.description)
+        feed.Description = *options.description;
+    if (options.tags)
+        feed.Tags = *options.tags;
+    if (options.owner)
+        feed.Owner = *options.owner;
+    if (options.smart)
+        feed.SmartFill = true;
     return feed;
 }
 
@@ -237,6 +272,7 @@ QJsonObject fillReport(const QString &url, const PageRunResult &lastRun, const Q
                     {QStringLiteral("name"), element.name},
                     {QStringLiteral("value"), printable(element)},
                     {QStringLiteral("checked"), element.checked},
+                    {QStringLiteral("visible"), element.view.visible},
                 });
             }
         }
@@ -260,6 +296,41 @@ QJsonObject fillReport(const QString &url, const PageRunResult &lastRun, const Q
         {QStringLiteral("documents"), documents},
         {QStringLiteral("clicked"), clicked},
         {QStringLiteral("messages"), QJsonArray::fromStringList(messages)},
+        {QStringLiteral("fill"), fillJson(lastRun.process.fill, password)},
+    };
+}
+
+QJsonObject fillJson(const FillReport &report, const QString &password)
+{
+    auto refs = [](const QList<FilledFieldRef> &fields) {
+        QJsonArray array;
+        for (const FilledFieldRef &field : fields) {
+            array.append(QJsonObject{
+                {QStringLiteral("frame"), pathJson(field.frame)},
+                {QStringLiteral("index"), field.index},
+                {QStringLiteral("name"), field.name},
+            });
+        }
+        return array;
+    };
+    QJsonArray written;
+    for (const WrittenField &field : report.written) {
+        const bool secret = field.secret || (!password.isEmpty() && field.value == password);
+        written.append(QJsonObject{
+            {QStringLiteral("frame"), pathJson(field.frame)},
+            {QStringLiteral("index"), field.index},
+            {QStringLiteral("name"), field.name},
+            {QStringLiteral("value"), secret && !field.value.isEmpty() ? kPasswordMask : field.value},
+            {QStringLiteral("reason"), field.reason},
+        });
+    }
+    return QJsonObject{
+        {QStringLiteral("written"), written},
+        {QStringLiteral("ticked"), refs(report.ticked)},
+        {QStringLiteral("skipped_invisible"), refs(report.skippedInvisible)},
+        {QStringLiteral("captcha"), report.captcha},
+        {QStringLiteral("required_empty"), refs(report.requiredEmpty)},
+        {QStringLiteral("smart_would_differ"), report.smartWouldDiffer},
     };
 }
 
@@ -270,6 +341,14 @@ FillCommand::FillCommand(FillOptions options, FeedInfo feed, QWebEngineProfile *
 {
     auto *page = new HeadlessPage(profile, this);
     m_page = page;
+    // A page without a view lays out in a window of no size (a field sized
+    // in percent gets no width): it gets an ordinary window's size, never
+    // shown.
+    m_view = new QWebEngineView;
+    m_view->setAttribute(Qt::WA_DontShowOnScreen);
+    m_view->setPage(page);
+    m_view->resize(kViewSize);
+    m_view->show();
     connect(page, &QWebEnginePage::loadFinished, this, &FillCommand::onLoadFinished);
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
@@ -311,7 +390,9 @@ FillCommand::FillCommand(FillOptions options, FeedInfo feed, QWebEngineProfile *
 
 FillCommand::~FillCommand()
 {
-    // The page must go before the profile it was made with.
+    // The view goes before its page, the page before the profile it was
+    // made with.
+    delete m_view;
     delete m_page;
 }
 
@@ -362,8 +443,13 @@ void FillCommand::runFill()
     m_phase = Phase::Running;
     m_deadline.start(m_options.timeoutMs);
     const bool last = m_options.mode == QLatin1String("fill");
+    ProcessContext fillContext = context();
+    // With the name-keyword rules the report says how many fields the smart
+    // matcher would have filled otherwise.
+    if (!fillContext.feed.SmartFill)
+        fillContext.smartWouldDiffer = SmartWouldDiffer;
     ProcessWebPage(
-        m_page, QString(), context(), this,
+        m_page, QString(), fillContext, this,
         [this, last](const PageRunResult &run) {
             m_messages += run.process.messages;
             if (last)
@@ -394,6 +480,12 @@ void FillCommand::runModeMarked()
         [this](const PageRunResult &run) {
             m_messages += run.process.messages;
             m_runError = run.process.error;
+            // Nobody is there to say "submit anyway": the answer is No.
+            if (run.process.captchaEmpty) {
+                m_messages.append(emptyCaptchaQuestion());
+                if (!m_runError)
+                    m_runError = emptyCaptchaQuestion();
+            }
             afterLastRun(run);
         },
         PageAutomation::After::Read);

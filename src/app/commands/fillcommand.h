@@ -20,6 +20,7 @@
 
 class QWebEnginePage;
 class QWebEngineProfile;
+class QWebEngineView;
 
 // Exit codes of the command.
 enum FillExit {
@@ -38,6 +39,12 @@ struct FillOptions
     std::optional<QString> category;
     std::optional<QString> feedUrl;
     std::optional<QString> email;
+    std::optional<QString> title;
+    std::optional<QString> siteUrl;
+    std::optional<QString> description;
+    std::optional<QString> tags;
+    std::optional<QString> owner;
+    bool smart = false; // --smart: the smart matcher whatever rssetup.ini chooses
     int timeoutMs = 30000;
 };
 
@@ -62,6 +69,9 @@ FeedInfo fillFeedInfo(const FeedInfo &stored, const FillOptions &options);
 // printed.
 QJsonObject fillReport(const QString &url, const PageRunResult &lastRun, const QStringList &messages,
                        const QString &password);
+// The report's "fill" object: what the run wrote, ticked and skipped, the
+// captcha and the required fields left empty.
+QJsonObject fillJson(const FillReport &report, const QString &password);
 
 // Runs the command on a page of `profile`; finished() carries the exit code,
 // the JSON report (empty when there is none) and the reason for a failure.
@@ -94,6 +104,7 @@ private:
     FillOptions m_options;
     FeedInfo m_feed;
     QWebEnginePage *m_page = nullptr;
+    QWebEngineView *m_view = nullptr;
     Phase m_phase = Phase::Idle;
     QTimer m_deadline;
     QTimer m_grace;
