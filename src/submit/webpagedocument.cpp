@@ -357,6 +357,15 @@ void failLater(QPointer<QWebEnginePage> guard, PageAutomation::Done done, QStrin
         Qt::QueuedConnection);
 }
 
+// The caps on what the page script answers (see MaxSnapshotElements), as
+// the "limits" member of a call's argument.
+QByteArray limitsJson()
+{
+    return "\"limits\":{\"elements\":" + QByteArray::number(MaxSnapshotElements) + ",\"text\":"
+        + QByteArray::number(MaxSnapshotText) + ",\"total\":" + QByteArray::number(MaxSnapshotTextTotal)
+        + ",\"short\":" + QByteArray::number(ShortSnapshotText) + '}';
+}
+
 quint64 nextRunId()
 {
     static quint64 id = 0;
@@ -381,7 +390,7 @@ void applyOperations(QPointer<QWebEnginePage> guard, quint64 runId, const Memory
         return;
     }
     QByteArray argument = "{\"run\":" + QByteArray::number(runId) + ",\"after\":"
-        + (after == PageAutomation::After::Read ? "true," : "false,");
+        + (after == PageAutomation::After::Read ? "true," : "false,") + limitsJson() + ',';
     argument += operationsJson(document.operations());
     argument += '}';
 
@@ -465,7 +474,7 @@ void PageAutomation::run(QWebEnginePage *page, Routine routine, Done userDone, A
         return;
     }
     const quint64 runId = nextRunId();
-    const QByteArray argument = "{\"run\":" + QByteArray::number(runId)
+    const QByteArray argument = "{\"run\":" + QByteArray::number(runId) + ',' + limitsJson()
         + (texts == Texts::Read ? ",\"texts\":true}" : "}");
     runScriptCall(
         page, QLatin1StringView("snapshot"), argument,

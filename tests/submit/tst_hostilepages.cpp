@@ -9,6 +9,7 @@
 #include "util/testmain.h"
 #include "util/webutil.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -160,6 +161,22 @@ private slots:
         for (const ElementData &element : std::as_const(result->after->elements))
             longest = qMax(longest, qMax(element.name.size(), element.value.size()));
         QVERIFY2(longest <= MaxSnapshotText, qPrintable(QString::number(longest)));
+
+        // The page script's own answer is small: the 60 MB of texts never
+        // leave the page.
+        QFile script(QStringLiteral(":/js/pagedocument.js"));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        const QVariant length = webutil::evaluateJavaScriptSync(
+            *page(),
+            QString::fromUtf8(script.readAll())
+                + QStringLiteral(";varembraPageDocument.snapshot({run: -1, limits: {elements: %1, text: %2, total: %3, "
+                                 "short: %4}}).length")
+                      .arg(MaxSnapshotElements)
+                      .arg(MaxSnapshotText)
+                      .arg(MaxSnapshotTextTotal)
+                      .arg(ShortSnapshotText),
+            QWebEngineScript::ApplicationWorld, 60000);
+        QVERIFY2(length.toInt() > 0 && length.toInt() < 64 * 1024, qPrintable(length.toString()));
         tabIsUsableAfterwards();
     }
 
