@@ -10,6 +10,7 @@ packages=(
   qt6-l10n-tools libqt6sql6-sqlite
   xvfb xauth xdotool x11-utils fonts-dejavu-core python3
   adwaita-icon-theme
+  libxcb1-dev desktop-file-utils appstream dpkg-dev librsvg2-bin
 )
 
 missing=()

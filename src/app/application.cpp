@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "core/appinfo.h"
+#include "app/commands/commandline.h"
 #include "app/commands/commands.h"
 #include "core/apppaths.h"
 #include "app/mainwindow.h"
@@ -10,9 +11,11 @@
 #include "app/unixsignals.h"
 #include "browser/webengineenv.h"
 #include "core/apperror.h"
+#include "submit/ping/pingservers.h"
 #include "submit/setupunit.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int runApplication(int argc, char *argv[])
 {
@@ -20,14 +23,24 @@ int runApplication(int argc, char *argv[])
     if (const HeadlessCommand *command = findHeadlessCommand(argc, argv))
         return command->run(argc, argv);
 
-    // Taken before QApplication removes the options it knows (-style ...).
-    QStringList arguments;
+    // Read before anything starts: help, version and a bad option need no
+    // display and never meet a running copy.
+    QStringList given;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        given.append(QString::fromLocal8Bit(argv[i]));
+    const ProgramStart start = readProgramArguments(given);
+    if (start.exitCode)
+        return *start.exitCode;
+    const QStringList &arguments = start.addresses;
 
     webengineenv::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(appinfo::DataFolderName);
+    QApplication::setApplicationVersion(appinfo::Version);
+    // Ties the windows to the installed desktop entry (its name and icon).
+    QGuiApplication::setDesktopFileName(appinfo::ApplicationId);
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        appinfo::ApplicationId, QIcon(QStringLiteral(":/icons/%1.svg").arg(appinfo::ApplicationId))));
 
     TfrmBrwMain mainWindow;
     try {
@@ -44,6 +57,11 @@ int runApplication(int argc, char *argv[])
         reportError(e.text());
         return 1;
     }
+    // An installed program's first start in a per-user folder begins with
+    // the shipped lists.
+    apppaths::copyShippedList(PingServersFileName);
+    if (apppaths::copyShippedList(appinfo::SiteListFileName))
+        mainWindow.LoadSiteList();
     mainWindow.setArguments(arguments);
     TSetupForm setupForm(apppaths::settingsFile(appinfo::FeedFileName),
                          [&mainWindow](const FeedInfo &info) { mainWindow.feedInfo() = info; }, &mainWindow);

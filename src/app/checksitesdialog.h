@@ -9,6 +9,7 @@
 #include "submit/feedinfo.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 
 class Ledger;
@@ -21,8 +22,7 @@ class CheckSitesDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // `ledger` may be null (nothing is recorded then); it must outlive the
-    // dialog.
+    // `ledger` may be null (nothing is recorded then, nor once it is gone).
     CheckSitesDialog(QStringList addresses, const FeedInfo &feed, Ledger *ledger, QWidget *parent = nullptr);
     ~CheckSitesDialog() override;
 
@@ -50,7 +50,7 @@ private:
 
     QStringList m_addresses;
     FeedInfo m_feed;
-    Ledger *m_ledger;
+    QPointer<Ledger> m_ledger;
     SiteChecker *m_checker;
     QLabel *m_counter;
     QLabel *m_address;

@@ -95,15 +95,20 @@ void FillSession::showFill(const PageRunResult &run, bool userAsked, bool offerS
     }
 }
 
-void FillSession::undo()
+void FillSession::undo(std::function<void()> then)
 {
-    if (m_undo.isEmpty() || !m_page)
+    if (m_undo.isEmpty() || !m_page) {
+        if (then)
+            then();
         return;
+    }
     const QList<DocumentOp> undo = m_undo;
     QPointer<QWebEnginePage> page = m_page;
     end();
-    UndoPageChanges(page, undo, this, [](const PageRunResult &run) {
+    UndoPageChanges(page, undo, this, [then = std::move(then)](const PageRunResult &run) {
         if (run.process.error)
             reportError(*run.process.error);
+        else if (then)
+            then();
     });
 }

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QWebEnginePage;
 class TzkWebTabSheet;
 struct PageRunResult;
@@ -32,8 +34,9 @@ public:
     // matcher would have filled differently.
     void showFill(const PageRunResult &run, bool userAsked, bool offerSmart);
     // Puts back the values and check marks the last fill changed; the bar
-    // and the outlines go. Does nothing when there is nothing to undo.
-    void undo();
+    // and the outlines go; `then` follows once the page has them back. Does
+    // nothing when there is nothing to undo (`then` follows at once).
+    void undo(std::function<void()> then = {});
     bool canUndo() const { return !m_undo.isEmpty(); }
     const FillReport &report() const { return m_report; }
 

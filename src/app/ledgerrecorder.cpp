@@ -27,6 +27,17 @@ LedgerRecorder::LedgerRecorder(Ledger *ledger, TabManager *tabs, QObject *parent
     connect(tabs, &TabManager::navigateFailed, this, &LedgerRecorder::navigateFailed);
 }
 
+void LedgerRecorder::setSites(const QList<SiteEntry> &sites)
+{
+    m_sites = sites;
+    m_hosts.clear();
+    m_keys.clear();
+    for (const SiteEntry &entry : sites) {
+        m_hosts.append(QUrl(entry.caption).host().toLower());
+        m_keys.append(ledgerSiteKey(entry.caption));
+    }
+}
+
 QString LedgerRecorder::siteFor(const TzkEmbeddedWb *browser, const QUrl &url) const
 {
     if (!browser)
@@ -36,15 +47,15 @@ QString LedgerRecorder::siteFor(const TzkEmbeddedWb *browser, const QUrl &url) c
     const QString host = url.host().toLower();
     if (host.isEmpty())
         return {};
-    QString match;
-    for (const SiteEntry &entry : m_sites) {
-        if (QUrl(entry.caption).host().toLower() != host)
+    int match = -1;
+    for (int i = 0; i < m_sites.size(); ++i) {
+        if (m_hosts[i] != host)
             continue;
-        if (!match.isEmpty() && ledgerSiteKey(match) != ledgerSiteKey(entry.caption))
+        if (match >= 0 && m_keys[match] != m_keys[i])
             return {}; // more than one site on that host: nobody can tell which
-        match = entry.caption;
+        match = i;
     }
-    return match;
+    return match < 0 ? QString() : m_sites[match].caption;
 }
 
 bool LedgerRecorder::hasTabFor(const QString &site) const

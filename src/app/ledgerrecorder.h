@@ -20,7 +20,9 @@ class LedgerRecorder : public QObject
 public:
     LedgerRecorder(Ledger *ledger, TabManager *tabs, QObject *parent = nullptr);
 
-    void setSites(const QList<SiteEntry> &sites) { m_sites = sites; }
+    void setSites(const QList<SiteEntry> &sites);
+    // Each site's ledger key, in list order.
+    const QStringList &siteKeys() const { return m_keys; }
 
     // The site (as the ledger names it) a control works for at `url`: the
     // one it was opened for, or else the one site whose host is the page's
@@ -45,4 +47,6 @@ private:
     Ledger *m_ledger;
     TabManager *m_tabs;
     QList<SiteEntry> m_sites;
+    QStringList m_hosts; // each site's host, in lower case
+    QStringList m_keys;  // each site's ledger key
 };

@@ -13,6 +13,8 @@
 #include "browser/zktabsheet.h"
 #include "submit/dragsource.h"
 #include "submit/pageprocessor.h"
+#include "ui/menubarbutton.h"
+#include "ui/windowmanager.h"
 #include "ui/page95control.h"
 #include "browser/favoritesmenu.h"
 #include "submit/update/sitelistupdate.h"
@@ -81,6 +83,7 @@ TfrmBrwMain::TfrmBrwMain(QWidget *parent)
     spl->addWidget(pc);
     m_tabs = new TabManager(pc, this);
     connect(m_tabs, &TabManager::addressShown, cmbURL, &TIEAddress::setAddress);
+    connect(m_tabs, &TabManager::currentAddressCommitted, cmbURL, &TIEAddress::showPageAddress);
     connect(m_tabs, &TabManager::captionUpdateRequested, this, &TfrmBrwMain::UpdateCaption);
     connect(m_tabs, &TabManager::commandStateChanged, this, &TfrmBrwMain::updateCommandState);
     // Every page that finishes loading in any tab is filled at once; a
@@ -100,7 +103,7 @@ TfrmBrwMain::TfrmBrwMain(QWidget *parent)
     m_about = new TAboutForm(m_links, this);
     m_about->hide();
     m_update = new TUpdateForm(
-        this, [] { return QDir::current().filePath(appinfo::SiteListFileName); },
+        this, [] { return apppaths::siteListFile(); },
         [this] { return siteListDownloadUrl(m_iniPath); }, [this] { close(); });
     m_update->hide();
 
@@ -197,7 +200,7 @@ void TfrmBrwMain::applyInitialPlacement()
         resize(placement.geometry.size());
         move(placement.geometry.topLeft());
         if (placement.maximized)
-            setWindowState(windowState() | Qt::WindowMaximized);
+            maximizeWindow(this);
     } catch (...) {
         // Placement is a nicety; the window opens where the desktop puts it.
     }
@@ -271,8 +274,8 @@ void TfrmBrwMain::dropMenu(MenuId menu)
     const int index = static_cast<int>(menu);
     if (index < 0 || index >= m_menuButtons.size())
         return;
-    QToolButton *button = m_menuButtons[index];
-    button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+    if (auto *button = qobject_cast<MenuBarButton *>(m_menuButtons[index]))
+        button->openMenu();
 }
 
 void TfrmBrwMain::focusAddressBox()

@@ -109,6 +109,9 @@ public:
     // "Submission" > "Undo fill": puts back what the current tab's last fill
     // changed.
     void UndoFillClick();
+    // The fill bar's "Use smart filling": the smart matcher becomes the
+    // choice (as in the RSS feeds dialog) and fills the page again.
+    void UseSmartFillingClick();
 
     FeedInfo &feedInfo() { return FeedInfo_; }
     const QList<SiteEntry> &sites() const { return m_sites; }
@@ -141,6 +144,8 @@ public:
     void MarkSite(int row, const QString &mark);
     void EditSiteNote(int row);
     QListWidget *siteListBox() const { return SiteListBox; }
+    // Whether the site list shows the ledger's states (once the window was shown).
+    bool siteStatesShown() const { return m_ledgerReady; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -172,12 +177,17 @@ private:
 
     void setupLedger();
     void refreshSiteRows();
+    // The tool tip of the site list's row `row`: state, date, detail.
+public:
+    QString siteToolTip(int row) const;
+private:
     void refreshSiteRow(int row);
     void siteListContextMenu(const QPoint &pos);
 
     Ledger *m_ledger = nullptr;
     LedgerRecorder *m_recorder = nullptr;
     AppSchemeHandler *m_appScheme = nullptr;
+    bool m_ledgerReady = false;
     QPointer<LedgerReportWindow> m_report;
     QPointer<CheckSitesDialog> m_siteCheck;
     int m_siteCheckTimeoutMs = 30000;

@@ -22,6 +22,7 @@
 #include "submit/setupunit.h"
 #include "ui/coolbar.h"
 #include "ui/ieaddress.h"
+#include "ui/menubarbutton.h"
 #include "ui/typedaddresses.h"
 
 #include <QAction>
@@ -41,11 +42,48 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// An icon that stays sharp on a screen of any scale: the icon theme's own
+// when it can be drawn large (scalable), else its symbolic form (scalable in
+// the usual themes, with Adwaita asked when the desktop's theme has neither),
+// else `fallback`. Small bitmaps are never blown up.
+QIcon sharpThemeIcon(const QString &name, const QIcon &fallback)
+{
+    static const bool themesFound = [] {
+        // Some platforms (offscreen, minimal) look for themes nowhere: the
+        // desktop's icon folders are added to where they look.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString &dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                            QStandardPaths::LocateDirectory)) {
+            if (!paths.contains(dir))
+                paths.append(dir);
+        }
+        QIcon::setThemeSearchPaths(paths);
+        // Without a theme named, the freedesktop default one.
+        if (QIcon::themeName().isEmpty())
+            QIcon::setThemeName(QStringLiteral("hicolor"));
+        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    Q_UNUSED(themesFound);
+    for (const QString &candidate : {name, name + QStringLiteral("-symbolic")}) {
+        const QIcon icon = QIcon::fromTheme(candidate);
+        if (!icon.isNull() && icon.pixmap(QSize(128, 128), 1.0).width() >= 128)
+            return icon;
+    }
+    return fallback;
+}
+
+} // namespace
 
 QAction *TfrmBrwMain::addAction(const QString &name, const QString &caption, const QString &hint,
                                 const QString &iconName, QStyle::StandardPixmap fallback)
@@ -60,7 +98,7 @@ QAction *TfrmBrwMain::addAction(const QString &name, const QString &caption, con
     }
     // Images come from the desktop's icon theme, with Qt's own as the
     // fallback, so no button is ever blank.
-    action->setIcon(QIcon::fromTheme(iconName, style()->standardIcon(fallback)));
+    action->setIcon(sharpThemeIcon(iconName, style()->standardIcon(fallback)));
     m_actions.insert(name, action);
     return action;
 }
@@ -97,7 +135,7 @@ void TfrmBrwMain::createActions()
     addAction(QStringLiteral("actSave"), {}, {}, QStringLiteral("document-save"), QStyle::SP_DialogSaveButton);
     addAction(QStringLiteral("actPrint"), {}, {}, QStringLiteral("document-print"), QStyle::SP_FileDialogDetailedView);
     addAction(QStringLiteral("actShowFavorite"), {}, {}, QStringLiteral("view-sidetree"), QStyle::SP_FileDialogListView);
-    addAction(QStringLiteral("actClosePage"), {}, {}, QStringLiteral("tab-close"), QStyle::SP_DialogCloseButton);
+    addAction(QStringLiteral("actClosePage"), {}, {}, QStringLiteral("window-close"), QStyle::SP_DialogCloseButton);
     addAction(QStringLiteral("actCloseAll"), {}, {}, QStringLiteral("edit-clear-all"), QStyle::SP_DialogDiscardButton);
     for (const QString &name : {QStringLiteral("actCopy"), QStringLiteral("actSelectAll"), QStringLiteral("actFind"),
                                 QStringLiteral("actPageSetup"), QStringLiteral("actProperties"), QStringLiteral("actTabNext"),
@@ -253,14 +291,8 @@ QWidget *TfrmBrwMain::createMenuBar()
         {mnuHelp, QStringLiteral("btnHelp")},
     };
     for (const auto &[menu, name] : menus) {
-        auto *button = new QToolButton(tbMainMenu);
+        auto *button = new MenuBarButton(menu, tbMainMenu);
         button->setObjectName(name);
-        button->setText(menu->title());
-        button->setMenu(menu);
-        button->setPopupMode(QToolButton::InstantPopup);
-        button->setAutoRaise(true);
-        // The drop-down arrow would make the buttons look unlike a menu bar.
-        button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
         tbMainMenu->addWidget(button);
         m_menuButtons.append(button);
         // Menu shortcuts (Ctrl+O) work while the menus are closed.
@@ -276,9 +308,12 @@ QWidget *TfrmBrwMain::createAddressBand()
     tbAddress->setProperty("tag", 1);
     auto *layout = new QHBoxLayout(tbAddress);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(new QLabel(QStringLiteral("Address:"), tbAddress));
+    auto *addressLabel = new QLabel(QStringLiteral("Address:"), tbAddress);
+    layout->addWidget(addressLabel);
     cmbURL = new TIEAddress(apppaths::dataDirectory() + u'/' + typedaddresses::FileName, tbAddress);
     cmbURL->setObjectName(QStringLiteral("cmbURL"));
+    cmbURL->setAccessibleName(QStringLiteral("Address"));
+    addressLabel->setBuddy(cmbURL);
     cmbURL->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(cmbURL, 1);
     connect(cmbURL, &TIEAddress::enterPressed, this, &TfrmBrwMain::OpenUrl);
@@ -286,7 +321,7 @@ QWidget *TfrmBrwMain::createAddressBand()
     go->setObjectName(QStringLiteral("btnGo"));
     go->setText(QStringLiteral("Go"));
     go->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    go->setIcon(QIcon::fromTheme(QStringLiteral("go-jump"), style()->standardIcon(QStyle::SP_ArrowRight)));
+    go->setIcon(sharpThemeIcon(QStringLiteral("go-jump"), style()->standardIcon(QStyle::SP_ArrowRight)));
     go->setAutoRaise(true);
     layout->addWidget(go);
     // "Go" opens the text as typed, blanks included.
@@ -345,7 +380,8 @@ QWidget *TfrmBrwMain::createSidePanel()
     tabFavorite->setObjectName(QStringLiteral("tabFavorite"));
     auto *fav = new QVBoxLayout(tabFavorite);
     fav->setContentsMargins(4, 4, 4, 4);
-    fav->addWidget(new QLabel(QStringLiteral("RSS sites list:"), tabFavorite));
+    // Each box has a line of its own and the panel's whole width, so that
+    // what was typed (the length of the password) can be seen.
     auto *login = new QGridLayout;
     Edit1 = new QLineEdit(tabFavorite);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -354,15 +390,30 @@ QWidget *TfrmBrwMain::createSidePanel()
     Edit2->setEchoMode(QLineEdit::Password);
     Button1 = new QPushButton(QStringLiteral("Login"), tabFavorite);
     Button1->setObjectName(QStringLiteral("Button1"));
-    login->addWidget(new QLabel(QStringLiteral("Username:"), tabFavorite), 0, 0);
-    login->addWidget(Edit1, 0, 1, 1, 2);
-    login->addWidget(new QLabel(QStringLiteral("Password:"), tabFavorite), 1, 0);
-    login->addWidget(Edit2, 1, 1);
-    login->addWidget(Button1, 1, 2);
+    auto *userLabel = new QLabel(QStringLiteral("Username:"), tabFavorite);
+    userLabel->setBuddy(Edit1);
+    auto *passwordLabel = new QLabel(QStringLiteral("Password:"), tabFavorite);
+    passwordLabel->setBuddy(Edit2);
+    login->addWidget(userLabel, 0, 0, 1, 2);
+    login->addWidget(Edit1, 1, 0, 1, 2);
+    login->addWidget(passwordLabel, 2, 0, 1, 2);
+    login->addWidget(Edit2, 3, 0, 1, 2);
+    login->addWidget(Button1, 4, 1);
+    login->setColumnStretch(0, 1);
     fav->addLayout(login);
+    auto *sitesLabel = new QLabel(QStringLiteral("RSS sites list:"), tabFavorite);
+    fav->addWidget(sitesLabel);
     SiteListBox = new QListWidget(tabFavorite);
     SiteListBox->setObjectName(QStringLiteral("SiteListBox"));
+    sitesLabel->setBuddy(SiteListBox);
     fav->addWidget(SiteListBox, 1);
+    Edit1->setAccessibleName(QStringLiteral("User name"));
+    Edit2->setAccessibleName(QStringLiteral("Password"));
+    SiteListBox->setAccessibleName(QStringLiteral("RSS sites list"));
+    // Down the panel: user name, password, Login, then the sites.
+    QWidget::setTabOrder(Edit1, Edit2);
+    QWidget::setTabOrder(Edit2, Button1);
+    QWidget::setTabOrder(Button1, SiteListBox);
     // The loader's line buffer; never shown.
     ListBox1 = new QListWidget(tabFavorite);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
@@ -378,6 +429,7 @@ QWidget *TfrmBrwMain::createSidePanel()
     rss->addWidget(new QLabel(QStringLiteral("RSS feed information:"), tabHistory));
     rss->addWidget(new QLabel(QStringLiteral("Drag information to submision form."), tabHistory));
     SoftListBox = new ::SoftListBox([this] { return FeedInfo_; }, tabHistory);
+    SoftListBox->setAccessibleName(QStringLiteral("RSS feed information"));
     rss->addWidget(SoftListBox, 1);
     pcFavorite->addTab(tabHistory, QStringLiteral("RSS"));
 

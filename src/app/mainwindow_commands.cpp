@@ -2,7 +2,6 @@
 // form, Login, and the page run behind them.
 #include "app/mainwindow.h"
 
-#include "submit/ping/ledgerpinghistory.h"
 #include "submit/ping/pingform.h"
 #include "submit/ping/pingservers.h"
 
@@ -62,7 +61,7 @@
 
 void TfrmBrwMain::LoadSiteList()
 {
-    m_sites = readSiteListFile(QDir::current().filePath(appinfo::SiteListFileName));
+    m_sites = readSiteListFile(apppaths::siteListFile());
     const QSignalBlocker blocker(SiteListBox);
     SiteListBox->clear();
     ListBox1->clear();
@@ -151,8 +150,39 @@ void TfrmBrwMain::ProcessPage(TzkEmbeddedWb *browser, const QString &mode, RunEr
                 ProcessPage(guard, routine, errors, true);
             return;
         }
-        if (guard && guard->Sheet())
-            FillSession::of(guard->Sheet())->showFill(run, userAsked, true);
+        if (guard && guard->Sheet()) {
+            FillSession *session = FillSession::of(guard->Sheet());
+            session->showFill(run, userAsked, !FeedInfo_.SmartFill);
+            connect(session, &FillSession::useSmartRequested, this, &TfrmBrwMain::UseSmartFillingClick,
+                    Qt::UniqueConnection);
+        }
+    });
+}
+
+void TfrmBrwMain::UseSmartFillingClick()
+{
+    auto *session = qobject_cast<FillSession *>(sender());
+    TzkWebTabSheet *tab = session ? qobject_cast<TzkWebTabSheet *>(session->parent()) : nullptr;
+    if (!tab)
+        return;
+    // The choice is the one of the RSS feeds dialog, kept in rssetup.ini.
+    FeedInfo info = FeedInfo_;
+    info.SmartFill = true;
+    try {
+        writeFeedInfo(apppaths::settingsFile(appinfo::FeedFileName), info);
+    } catch (const AppError &error) {
+        reportError(error.text());
+        return;
+    }
+    FeedInfo_ = info;
+    if (m_setupForm)
+        m_setupForm->LoadFeedInfo();
+    // The smart matcher keeps what fields hold: the name-keyword fill is
+    // taken back first.
+    QPointer<TzkWebTabSheet> guard(tab);
+    session->undo([this, guard] {
+        if (guard)
+            ProcessPage(guard->WebBrowser(), QStringLiteral("fill"), RunErrors::Drop);
     });
 }
 
@@ -165,10 +195,14 @@ void TfrmBrwMain::EditSoftwareinformations1Click()
 void TfrmBrwMain::PingServices1Click()
 {
     if (!m_ping) {
-        m_pingHistory = std::make_unique<UserLedgerPingHistory>();
-        // pingservers.dat lives beside rsssites.dat, in the current directory.
+        // The window's own ledger keeps the pings with the rest of the work.
+        if (m_ledger)
+            m_pingHistory = std::make_unique<LedgerPingHistory>(*m_ledger);
+        else
+            m_pingHistory = std::make_unique<UserLedgerPingHistory>();
+        // pingservers.dat lives beside rsssites.dat.
         m_ping = new PingForm([this] { return FeedInfo_; },
-                              [] { return QDir::current().filePath(PingServersFileName); }, m_pingHistory.get(),
+                              [] { return apppaths::listFile(PingServersFileName); }, m_pingHistory.get(),
                               [] { return QDateTime::currentDateTimeUtc(); }, this);
     }
     m_ping->startRun(false);
@@ -181,7 +215,7 @@ void TfrmBrwMain::UpdatePingServers()
         return;
     if (!m_pingListUpdate)
         m_pingListUpdate = new PingListUpdate(this);
-    m_pingListUpdate->start(url, QDir::current().filePath(PingServersFileName));
+    m_pingListUpdate->start(url, apppaths::listFile(PingServersFileName));
 }
 
 void TfrmBrwMain::CheckAllSites()

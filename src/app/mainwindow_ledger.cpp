@@ -14,6 +14,11 @@
 #include "submit/ledger/ledger.h"
 
 #include <QAction>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QWindow>
+
+#include <utility>
 #include <QInputDialog>
 #include <QListWidget>
 #include <QMenu>
@@ -62,7 +67,7 @@ QIcon stateIcon(const QString &state, bool changed)
     return icon;
 }
 
-QString siteToolTip(const LedgerSite &site)
+QString toolTipText(const LedgerSite &site)
 {
     QStringList lines{QObject::tr("State: %1").arg(site.state)};
     if (site.changedAt.isValid())
@@ -92,6 +97,56 @@ QString siteToolTip(const LedgerSite &site)
         line = line.toHtmlEscaped();
     return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(lines.join(QStringLiteral("<br>")));
 }
+// Runs a function once, after the window was first exposed (and painted).
+class FirstExposure : public QObject
+{
+public:
+    FirstExposure(QWindow *window, std::function<void()> run)
+        : QObject(window)
+        , m_run(std::move(run))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed() && m_run) {
+            QTimer::singleShot(0, this, std::exchange(m_run, {}));
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_run;
+};
+
+// Shows the tool tip a function gives for the point under the mouse.
+class ToolTipSource : public QObject
+{
+public:
+    ToolTipSource(QObject *parent, std::function<QString(const QPoint &)> text)
+        : QObject(parent)
+        , m_text(std::move(text))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = m_text(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, qobject_cast<QWidget *>(watched));
+        return true;
+    }
+
+private:
+    std::function<QString(const QPoint &)> m_text;
+};
 } // namespace
 
 void TfrmBrwMain::setupLedger()
@@ -103,6 +158,14 @@ void TfrmBrwMain::setupLedger()
     connect(m_ledger, &Ledger::recovered, this,
             [](const QString &text) { QTimer::singleShot(0, [text] { messages().inform(text); }); });
     m_ledger->open();
+    // Reading the whole ledger (its check for damage, the site list's
+    // states) waits until the window has been shown.
+    winId();
+    windowHandle()->installEventFilter(new FirstExposure(windowHandle(), [this] {
+        m_ledger->verify();
+        m_ledgerReady = true;
+        refreshSiteRows();
+    }));
     m_recorder = new LedgerRecorder(m_ledger, m_tabs, this);
     connect(m_ledger, &Ledger::siteChanged, this, [this](const QString &key) {
         for (int row = 0; row < m_sites.size(); ++row) {
@@ -130,7 +193,13 @@ void TfrmBrwMain::setupLedger()
                 ShowSubmissionReport(query.queryItemValue(QStringLiteral("state")));
         },
         this);
-    m_appScheme->install(webprofile::profile());
+    webprofile::whenProfileReady(m_appScheme, [handler = m_appScheme](QWebEngineProfile *profile) {
+        handler->install(profile);
+    });
+
+    // Tool tips are read from the ledger when asked for.
+    SiteListBox->viewport()->installEventFilter(new ToolTipSource(
+        SiteListBox, [this](const QPoint &pos) { return siteToolTip(SiteListBox->row(SiteListBox->itemAt(pos))); }));
 
     SiteListBox->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SiteListBox, &QListWidget::customContextMenuRequested, this, &TfrmBrwMain::siteListContextMenu);
@@ -155,22 +224,20 @@ void TfrmBrwMain::setupLedger()
 
 void TfrmBrwMain::refreshSiteRows()
 {
-    if (!m_ledger)
-        return;
     if (m_recorder)
         m_recorder->setSites(m_sites);
+    if (!m_ledger || !m_ledgerReady)
+        return;
     QStringList addresses;
     for (const SiteEntry &entry : std::as_const(m_sites))
         addresses.append(entry.caption);
-    m_ledger->syncSiteList(addresses);
-    QHash<QString, LedgerSite> byKey;
-    for (const LedgerSite &site : m_ledger->sites())
-        byKey.insert(site.key, site);
-    for (int row = 0; row < m_sites.size() && row < SiteListBox->count(); ++row) {
-        LedgerSite site = byKey.value(ledgerSiteKey(m_sites[row].caption));
+    const QStringList &keys = m_recorder->siteKeys();
+    m_ledger->syncSiteList(addresses, keys);
+    const QHash<QString, LedgerSiteState> states = m_ledger->siteStates();
+    for (int row = 0; row < keys.size() && row < SiteListBox->count(); ++row) {
+        const LedgerSiteState site = states.value(keys[row], LedgerSiteState{ledgerstate::New, false});
         QListWidgetItem *item = SiteListBox->item(row);
-        item->setIcon(stateIcon(site.state, site.checkChanged.value_or(false)));
-        item->setToolTip(siteToolTip(site));
+        item->setIcon(stateIcon(site.state, site.formChanged));
         item->setData(Qt::UserRole, site.state);
     }
 }
@@ -182,8 +249,14 @@ void TfrmBrwMain::refreshSiteRow(int row)
     const LedgerSite site = m_ledger->site(m_sites[row].caption).value_or(LedgerSite{});
     QListWidgetItem *item = SiteListBox->item(row);
     item->setIcon(stateIcon(site.state, site.checkChanged.value_or(false)));
-    item->setToolTip(siteToolTip(site));
     item->setData(Qt::UserRole, site.state);
+}
+
+QString TfrmBrwMain::siteToolTip(int row) const
+{
+    if (!m_ledger || row < 0 || row >= m_sites.size())
+        return {};
+    return toolTipText(m_ledger->site(m_sites[row].caption).value_or(LedgerSite{}));
 }
 
 void TfrmBrwMain::siteListContextMenu(const QPoint &pos)
@@ -250,15 +323,14 @@ QString TfrmBrwMain::NextSiteToDo()
 {
     if (!m_ledger)
         return {};
-    QHash<QString, QString> states;
-    for (const LedgerSite &site : m_ledger->sites())
-        states.insert(site.key, site.state);
-    for (const SiteEntry &entry : std::as_const(m_sites)) {
-        const QString state = states.value(ledgerSiteKey(entry.caption), ledgerstate::New);
-        if (!ledgerstate::isToDo(state) || m_recorder->hasTabFor(entry.caption))
+    const QHash<QString, LedgerSiteState> states = m_ledger->siteStates();
+    const QStringList &keys = m_recorder->siteKeys();
+    for (int row = 0; row < m_sites.size() && row < keys.size(); ++row) {
+        const QString state = states.value(keys[row], LedgerSiteState{ledgerstate::New, false}).state;
+        if (!ledgerstate::isToDo(state) || m_recorder->hasTabFor(m_sites[row].caption))
             continue;
-        OpenSite(entry.caption);
-        return entry.caption;
+        OpenSite(m_sites[row].caption);
+        return m_sites[row].caption;
     }
     messages().inform(QStringLiteral("Every site of the list has been done, or is open in a tab."));
     return {};

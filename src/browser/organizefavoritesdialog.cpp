@@ -63,6 +63,7 @@ OrganizeFavoritesDialog::OrganizeFavoritesDialog(QString root, QWidget *parent)
 
     m_view = new QTreeView(this);
     m_view->setObjectName(QStringLiteral("favoritesTree"));
+    m_view->setAccessibleName(QStringLiteral("Favorites"));
     m_view->setModel(m_model);
     m_view->setRootIndex(m_model->index(m_root));
     m_view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);

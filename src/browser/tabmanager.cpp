@@ -93,6 +93,11 @@ TzkWebTabSheet *TabManager::NewTab()
         if (sheet == m_current)
             emit captionUpdateRequested();
     });
+    connect(sheet, &TzkWebTabSheet::addressCommitted, this, [this, sheet](const QString &location) {
+        const QString address = addressBoxText(location);
+        if (sheet == m_current && !address.isEmpty())
+            emit currentAddressCommitted(address);
+    });
     m_pc->setActivePage(sheet);
     SetCurrentTab(sheet);
     return sheet;

@@ -77,6 +77,9 @@ signals:
     void currentTabChanged(TzkWebTabSheet *tab);
     // The address box shows `address` (its text and its stored text).
     void addressShown(const QString &address);
+    // The current tab's main page committed a navigation to `address` (as
+    // the address box shows it); the box shows it unless being edited.
+    void currentAddressCommitted(const QString &address);
     // The window caption needs UpdateCaption (current tab or its title changed).
     void captionUpdateRequested();
     // A page finished loading: time for the page automation.

@@ -11,6 +11,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include <utility>
+
 namespace webprofile {
 
 namespace {
@@ -65,7 +67,23 @@ void configure(QWebEngineProfile *profile)
     QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &onDownloadRequested);
 }
 
+struct ProfileSetup
+{
+    QPointer<QObject> context;
+    std::function<void(QWebEngineProfile *)> setup;
+};
+QList<ProfileSetup> g_setups;
+
 } // namespace
+
+void whenProfileReady(QObject *context, std::function<void(QWebEngineProfile *)> setup)
+{
+    if (g_testProfile || g_profile) {
+        setup(profile());
+        return;
+    }
+    g_setups.append({context, std::move(setup)});
+}
 
 QWebEngineProfile *profile()
 {
@@ -80,6 +98,11 @@ QWebEngineProfile *profile()
         p->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
         configure(p);
         g_profile = p;
+        const QList<ProfileSetup> setups = std::exchange(g_setups, {});
+        for (const ProfileSetup &s : setups) {
+            if (s.context)
+                s.setup(p);
+        }
     }
     return g_profile;
 }

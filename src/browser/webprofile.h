@@ -17,6 +17,12 @@ namespace webprofile {
 // where to save.
 QWebEngineProfile *profile();
 
+// Calls `setup` with profile() once it exists: at once when it does, else
+// when it is first created (creating it starts the engine, which a window
+// does not need before its first page). Nothing happens after `context` is
+// destroyed.
+void whenProfileReady(QObject *context, std::function<void(QWebEngineProfile *)> setup);
+
 // Tests run on a fresh off-the-record profile; nullptr goes back to the
 // persistent one. The caller keeps ownership of `profile`.
 void setProfileForTesting(QWebEngineProfile *profile);

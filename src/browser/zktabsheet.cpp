@@ -149,6 +149,12 @@ void TzkWebTabSheet::SetWebBrowser(TzkEmbeddedWb *browser)
     connect(browser, &TEmbeddedWB::StatusTextChange, this, &TzkWebTabSheet::onStatusTextChange);
     connect(browser, &TEmbeddedWB::CommandStateChange, this, &TzkWebTabSheet::onCommandStateChange);
     connect(browser, &TEmbeddedWB::TranslateUrl, this, [this] { m_navigatedFromPage = true; });
+    // The view's address changes as a navigation of the main page commits
+    // (a sent form, a followed link, a page's own history change).
+    connect(browser, &QWebEngineView::urlChanged, this, [this, browser] {
+        if (browser == m_webBrowser)
+            emit addressCommitted(browser->LocationURL());
+    });
     // The browser fills the sheet above the status line.
     browser->setParent(this);
     static_cast<QVBoxLayout *>(layout())->insertWidget(1, browser, 1);

@@ -86,6 +86,9 @@ signals:
     void stateChanged();
     // Title (and the caption) changed.
     void titleChanged(const QString &title);
+    // A navigation of the main page committed: its address is now
+    // `locationUrl` (the browser's LocationURL).
+    void addressCommitted(const QString &locationUrl);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -5,10 +5,14 @@
 
 namespace appinfo {
 
-inline const QString ProductTitle = QStringLiteral("Varembra RSS Submitter 1.0");
+// VAREMBRA_VERSION is the project's version, set by the build.
+inline const QString Version = QStringLiteral(VAREMBRA_VERSION);
+inline const QString ProductTitle = QStringLiteral("Varembra RSS Submitter " VAREMBRA_VERSION);
 inline const QString ApplicationTitle = QStringLiteral("Varembra RSS Submitter");
 // Folder name under the user's configuration and data directories.
 inline const QString DataFolderName = QStringLiteral("varembra-rss-submitter");
+// The desktop entry, icon and AppStream metadata are named after it.
+inline const QString ApplicationId = QStringLiteral("example.varembra.RssSubmitter");
 
 // The program's own start page, served by the program itself; "Home" opens
 // it when no home pages are set.

@@ -159,7 +159,7 @@ TSetupForm::TSetupForm(QString iniPath, std::function<void(const FeedInfo &)> pu
         if (FeedCheck->isChecking() || (FeedCheck->result() && text != FeedCheck->checkedText()))
             FeedCheck->clear();
     });
-    connect(FeedCheck, &FeedCheckPanel::checked, this, [this] { adjustSize(); });
+    connect(FeedCheck, &FeedCheckPanel::resized, this, &TSetupForm::fitHeight);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
@@ -181,13 +181,25 @@ TSetupForm::TSetupForm(QString iniPath, std::function<void(const FeedInfo &)> pu
     // Fixed like the original three-row dialog, grown by the rows added
     // since; only the feed check's result makes it taller.
     setFixedWidth(460);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    fitHeight();
 
     connect(BitBtn1, &QPushButton::clicked, this, &TSetupForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TSetupForm::BitBtn2Click);
 
     LoadFeedInfo();
     PublishFeedInfo();
+}
+
+void TSetupForm::fitHeight()
+{
+    QLayout *all = layout();
+    all->invalidate(); // heights for a width are cached until the next layout pass
+    // The wrapped result can report less for the width than it takes; its
+    // plain size hint never does.
+    int height = all->totalSizeHint().height();
+    if (all->hasHeightForWidth())
+        height = qMax(height, all->totalHeightForWidth(width()));
+    setFixedHeight(height);
 }
 
 void TSetupForm::showFeedInfo(const FeedInfo &info)

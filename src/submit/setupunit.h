@@ -50,6 +50,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Fixed in width; as tall as the feed check's result needs.
+    void fitHeight();
+
     QString m_iniPath;
     std::function<void(const FeedInfo &)> m_publish;
     QComboBox *ComboBox1;

@@ -80,6 +80,19 @@ void TIEAddress::setAddress(const QString &address)
     lineEdit()->setText(address);
 }
 
+bool TIEAddress::isBeingEdited() const
+{
+    return lineEdit()->hasFocus() && lineEdit()->isModified();
+}
+
+bool TIEAddress::showPageAddress(const QString &address)
+{
+    if (isBeingEdited())
+        return false;
+    setAddress(address);
+    return true;
+}
+
 QStringList TIEAddress::typedAddresses() const
 {
     return m_typed->stringList();

@@ -33,6 +33,12 @@ public:
     // Shows an address: sets the visible and the stored text. Does not add it
     // to the typed addresses.
     void setAddress(const QString &address);
+    // The address of the page now shown, as its navigation commits: set
+    // like setAddress() unless the user is editing the box (it has the focus
+    // and its text was changed by hand). True when it was set.
+    bool showPageAddress(const QString &address);
+    // The box has the focus and the user changed its text.
+    bool isBeingEdited() const;
 
     // The drop-down entries, newest first.
     QStringList typedAddresses() const;

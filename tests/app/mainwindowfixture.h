@@ -27,7 +27,7 @@ class MainWindowFixture
 {
 public:
     // Settings without home pages at start: a fresh settings file would open
-    // the maker's web site, which tests never contact.
+    // the start page in a tab.
     static constexpr const char *QuietSettings = "[Internet Config]\r\nOption=0\r\n";
 
     MainWindowFixture()

@@ -75,7 +75,7 @@ private slots:
         QTest::addColumn<QStringList>("expectedOpened");
         QTest::addColumn<QString>("expectedEnterDate"); // null: key absent
         const QDate day(2007, 3, 15);
-        const QStringList maker{appinfo::MakerWebSite};
+        const QStringList maker{appinfo::StartPageUrl};
 
         QTest::newRow("no file") << QByteArray() << day << maker << "20070315";
         QTest::newRow("option 2, first start of the day")
@@ -138,9 +138,9 @@ private slots:
     void sameDayThenNextDay()
     {
         const QDate first(2007, 12, 31);
-        QCOMPARE(startOn(first), QStringList{appinfo::MakerWebSite});
+        QCOMPARE(startOn(first), QStringList{appinfo::StartPageUrl});
         QCOMPARE(startOn(first), QStringList());
-        QCOMPARE(startOn(first.addDays(1)), QStringList{appinfo::MakerWebSite});
+        QCOMPARE(startOn(first.addDays(1)), QStringList{appinfo::StartPageUrl});
         QCOMPARE(BrowserSettings(m_ini).enterDate(), QStringLiteral("20080101"));
     }
 
@@ -203,10 +203,10 @@ private slots:
         QTest::addColumn<QByteArray>("fileContent");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("no section") << QByteArray("[PROGRAM]\r\nMaximized=1\r\n")
-                                    << QStringList{appinfo::MakerWebSite};
+                                    << QStringList{appinfo::StartPageUrl};
         QTest::newRow("section without keys")
             << QByteArray("[MstURL]\r\n; a comment only\r\n\r\n[HotURL]\r\nF2=http://hot.test/\r\n")
-            << QStringList{appinfo::MakerWebSite};
+            << QStringList{appinfo::StartPageUrl};
         QTest::newRow("empty value and a URL")
             << QByteArray("[MstURL]\r\nfirst=\r\nsecond=http://one.test/\r\n") << QStringList{"http://one.test/"};
         QTest::newRow("only empty values") << QByteArray("[MstURL]\r\nx=\r\n") << QStringList();

@@ -19,6 +19,7 @@ private slots:
     void badArguments_data();
     void badArguments();
     void timeoutOption();
+    void unreachable();
 
 private:
     ScratchProgram m_program;
@@ -180,6 +181,26 @@ void TestCheckFeedCommand::timeoutOption()
     QCOMPARE(run.exitCode, 3);
     QCOMPARE(run.json().value("ok").toBool(true), false);
     QCOMPARE(problemTexts(run.json(), QStringLiteral("error")), QStringList{"No complete answer within 1 s"});
+}
+
+void TestCheckFeedCommand::unreachable()
+{
+    QString url;
+    {
+        HttpServer gone;
+        QVERIFY(gone.start());
+        url = gone.url(QStringLiteral("/feed.xml")).toString();
+    }
+    const ProgramRun run = m_program.run({QStringLiteral("check-feed"), url});
+    QCOMPARE(run.exitCode, 3);
+    const QJsonObject json = run.json();
+    QCOMPARE(json.value("url").toString(), url);
+    QVERIFY(json.value("final_url").isNull());
+    QCOMPARE(json.value("ok").toBool(true), false);
+    const QStringList errors = problemTexts(json, QStringLiteral("error"));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QStringLiteral("Not reachable: ")), qPrintable(errors.first()));
+    QVERIFY(run.err.contains("Not reachable"));
 }
 
 QTEST_GUILESS_MAIN(TestCheckFeedCommand)

@@ -199,6 +199,15 @@ private slots:
                                           "content=\"600;url=/ready\"></head><body><p>News soon</p></body></html>");
         m_server.setPage("/self-refresh", "<html><head><title>Again</title><meta http-equiv=\"refresh\" "
                                           "content=\"1\"></head><body><p>Live scores</p></body></html>");
+        m_server.setPage("/labelled", page("Submit", "<p>Submit your feed</p><form>"
+            "<label>Reciprocal link URL <input name=\"homepage_url\"></label>"
+            "<label>RSS feed URL <input name=\"f1\"></label>"
+            "<label>Your e-mail <input name=\"contact\"></label>"
+            "<label>Category <select name=\"cat\"><option value=\"\">Choose</option>"
+            "<option value=\"7\">News</option></select></label>"
+            "<label><input type=\"checkbox\" name=\"offers\"> Send me offers</label>"
+            "<label><input type=\"checkbox\" name=\"terms\"> I agree to the rules</label>"
+            "<input type=\"submit\" name=\"go\" value=\"Add\"></form>"));
         m_server.setPage("/stalled", page("Still loading", kReadyForm + "<script src=\"/never-script\"></script>"));
 
         m_listed = {
@@ -206,6 +215,7 @@ private slots:
             site("/status410"), site("/status500"), QStringLiteral("http://127.0.0.1:%1/").arg(m_closedPort),
             QStringLiteral("http://directory.invalid/add"), site("/elsewhere"), site("/old-address"),
             site("/parked"), site("/captcha"), site("/refresh"), site("/slow-refresh"), site("/self-refresh"),
+            QStringLiteral("file:///etc/hostname"), QStringLiteral("javascript:alert(1)"),
         };
         QStringList lines = m_listed;
         lines[1] += QStringLiteral("(bad)"); // markers are not part of the address
@@ -248,6 +258,8 @@ private slots:
         QTest::newRow("refresh tag sending on at once") << "/refresh" << "ready" << QJsonValue(200) << "" << "/ready";
         QTest::newRow("refresh tag for later") << "/slow-refresh" << "no-form" << QJsonValue(200) << "" << "";
         QTest::newRow("page refreshing itself") << "/self-refresh" << "no-form" << QJsonValue(200) << "" << "";
+        QTest::newRow("local file") << "file:///etc/hostname" << "error" << none << "not a web address" << "none";
+        QTest::newRow("script address") << "javascript:alert(1)" << "error" << none << "not a web address" << "none";
     }
     void states()
     {
@@ -258,6 +270,7 @@ private slots:
         QFETCH(QString, finalPath);
         const QString url = path == QLatin1String("refused") ? QStringLiteral("http://127.0.0.1:%1/").arg(m_closedPort)
             : path == QLatin1String("invalid")               ? QStringLiteral("http://directory.invalid/add")
+            : path.contains(QLatin1Char(':'))                ? path
                                                              : site(path);
         const QJsonObject result = sitesByUrl(m_report).value(url);
         QVERIFY2(!result.isEmpty(), qPrintable(url));
@@ -267,7 +280,9 @@ private slots:
             QCOMPARE(result.value("error").toString(), QString());
         else
             QVERIFY2(result.value("error").toString().contains(error), qPrintable(result.value("error").toString()));
-        if (finalPath == QLatin1String("localhost/ready"))
+        if (finalPath == QLatin1String("none"))
+            QCOMPARE(result.value("final_url").toString(), QString());
+        else if (finalPath == QLatin1String("localhost/ready"))
             QCOMPARE(result.value("final_url").toString(), QStringLiteral("http://localhost:%1/ready").arg(m_server.port()));
         else if (!finalPath.isEmpty())
             QCOMPARE(result.value("final_url").toString(), site(finalPath));
@@ -384,6 +399,33 @@ private slots:
         QCOMPARE(recorded->checkHttpStatus, std::optional<int>(200));
         QCOMPARE(ledger.eventCount(site("/changing")), 7); // every run but the --no-ledger one
         QCOMPARE(ledger.site(site("/status410"))->state, QStringLiteral("gone"));
+    }
+
+    void matcherTheUserChose()
+    {
+        const QString list = writeList("labelled.dat", {site("/labelled")});
+        auto wouldFill = [&](const QStringList &options) {
+            const Finished finished = run(QStringList{list, "--no-ledger"} + options);
+            const QJsonObject result = json(finished).value("sites").toArray().at(0).toObject();
+            const QJsonObject fill = result.value("would_fill").toObject();
+            return QStringList{strings(fill.value("url")).join(' '), strings(fill.value("email")).join(' '),
+                               strings(fill.value("category")).join(' '),
+                               QString::number(result.value("checkboxes").toInt())};
+        };
+        const QStringList keywords{"homepage_url", "", "", "2"};
+        const QStringList smart{"f1", "contact", "cat", "1"};
+        QCOMPARE(wouldFill({}), keywords);
+        QCOMPARE(wouldFill({"--smart"}), smart);
+        // The choice made in the RSS feeds dialog holds without --smart.
+        QFile ini(m_dir.filePath("rssetup.ini"));
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("SmartFill=1\r\n");
+        ini.close();
+        const QStringList chosen = wouldFill({});
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[RSS]\r\nCategory=News\r\nURL=http://stored.example/feed.xml\r\nEMail=stored@example.org\r\n");
+        ini.close();
+        QCOMPARE(chosen, smart);
     }
 
     void csvHasOneRowPerSite()

@@ -165,13 +165,16 @@ private slots:
         // Browsing goes on meanwhile, on the user's own cookies.
         window->OpenUrl(site("/plain?browsing"));
         QTRY_VERIFY_WITH_TIMEOUT(m_server.requestsFor("/plain").size() >= 2, 30000);
-        for (const HttpRequest &request : m_server.requestsFor("/plain")) {
+        // The tab sends the user's cookie and none of the check's; the
+        // check's own requests never carry the user's.
+        for (const HttpRequest &request : m_server.requests()) {
             const QByteArray cookies = request.headers.value("cookie");
-            QVERIFY2(!cookies.contains("checked=1"), cookies.constData());
-            if (request.path.endsWith("?browsing"))
+            if (request.path.endsWith("?browsing")) {
                 QVERIFY2(cookies.contains("user=1"), cookies.constData());
-            else
+                QVERIFY2(!cookies.contains("checked=1"), cookies.constData());
+            } else if (request.path == "/ready" || request.path == "/never" || request.path == "/plain") {
                 QVERIFY2(!cookies.contains("user=1"), cookies.constData());
+            }
         }
 
         QSignalSpy finished(dialog, &CheckSitesDialog::checkFinished);

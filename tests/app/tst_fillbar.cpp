@@ -52,6 +52,12 @@ const QByteArray kLoginForm =
     "<input name=\"username\" style=\"position:absolute;left:-5000px\"><input name=\"username\">"
     "<input type=\"password\" name=\"pass\"><input type=\"submit\" value=\"Sign in\"></form></body></html>";
 
+const QByteArray kSmartForm =
+    "<html><body><p>Add your feed to the directory</p><form action=\"/add\" method=\"post\">"
+    "<label for=\"f\">RSS feed URL</label> <input id=\"f\" name=\"feed\"><br>"
+    "<label for=\"r\">Reciprocal link URL</label> <input id=\"r\" name=\"reciprocal_url\"><br>"
+    "<input type=\"submit\" value=\"Add\"></form></body></html>";
+
 const QByteArray kNoFields = "<html><body><p>Read our directory</p><form><input type=\"search\" name=\"q\">"
                              "</form></body></html>";
 
@@ -115,6 +121,7 @@ private slots:
         m_server.setPage("/captcha", kCaptchaForm);
         m_server.setPage("/nofields", kNoFields);
         m_server.setPage("/login-page", kLoginForm);
+        m_server.setPage("/smart", kSmartForm);
         m_server.setPage("/other", "<html><body><p>Another page</p></body></html>");
         m_server.setHandler([](const HttpRequest &request, HttpResponse &response) {
             if (request.method != "POST")
@@ -135,7 +142,8 @@ private slots:
         writeFile(m_dir.filePath("rsssites.dat"),
                   "1\r\n" + m_server.url("/traps").toEncoded() + "\r\n" + m_server.url("/captcha").toEncoded()
                       + "\r\n" + m_server.url("/nofields").toEncoded() + "\r\n"
-                      + m_server.url("/login-page").toEncoded() + "\r\n");
+                      + m_server.url("/login-page").toEncoded() + "\r\n" + m_server.url("/smart").toEncoded()
+                      + "\r\n");
         m_server.clearRequests();
         setRunningFlag(true);
         m_messages = std::make_unique<RecordingMessages>();
@@ -161,7 +169,10 @@ private slots:
     {
         chooseSite(0);
         QTRY_VERIFY_WITH_TIMEOUT(barShown(), 20000);
-        QCOMPARE(bar()->summaryText(), QString("Filled 2 fields, ticked 2 boxes; left 2 hidden fields alone."));
+        // (What the smart matcher would do differently follows.)
+        QVERIFY2(bar()->summaryText().startsWith(QLatin1String(
+                     "Filled 2 fields, ticked 2 boxes; left 2 hidden fields alone.")),
+                 qPrintable(bar()->summaryText()));
         QCOMPARE(js("Array.from(document.getElementsByName('rss_url')).map(e => e.value).join('|')"),
                  "|" + kFeedUrl);
         QCOMPARE(js("Array.from(document.getElementsByName('email')).map(e => e.value).join('|')"),
@@ -275,6 +286,26 @@ private slots:
         // The next page ends it.
         m_window->currentTab()->Navigate(m_server.url("/other").toString());
         QTRY_VERIFY_WITH_TIMEOUT(!barShown(), 20000);
+    }
+
+    void useSmartFillingFillsThePageAgainByItsLabels()
+    {
+        chooseSite(4);
+        QTRY_VERIFY_WITH_TIMEOUT(barShown(), 20000);
+        // The name-keyword rules put the feed address into the reciprocal
+        // link field too; the smart matcher would not.
+        QCOMPARE(js("document.forms[0].reciprocal_url.value"), kFeedUrl);
+        QVERIFY2(bar()->smartOffered(), qPrintable(bar()->summaryText()));
+        QVERIFY(bar()->summaryText().contains(QLatin1String("Smart filling would fill")));
+        bar()->findChild<QToolButton *>("FillBarSmart")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(js("document.forms[0].reciprocal_url.value"), QString(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(js("document.forms[0].feed.value"), kFeedUrl, 20000);
+        QVERIFY(m_window->feedInfo().SmartFill);
+        QVERIFY(readFeedInfo(m_dir.filePath("rssetup.ini")).SmartFill);
+        // With the smart matcher chosen there is nothing to offer.
+        QTRY_VERIFY(barShown());
+        QVERIFY(!bar()->smartOffered());
+        QVERIFY(m_messages->all.isEmpty());
     }
 
     void captchaFieldGetsTheFocusAndSubmitAsks()

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <optional>
+
 namespace {
 
 struct Finished
@@ -84,7 +86,8 @@ class TestFillCommand : public QObject
     QString m_program;
     HttpServer m_server;
 
-    Finished run(const QStringList &arguments, bool withPlatform = true)
+    // `input`, when given, is the process's standard input (closed after it).
+    Finished run(const QStringList &arguments, bool withPlatform = true, const std::optional<QByteArray> &input = {})
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -92,6 +95,9 @@ class TestFillCommand : public QObject
             const QString dir = m_dir.filePath(QString::fromLatin1(name).toLower());
             QDir().mkpath(dir);
             env.insert(QString::fromLatin1(name), dir);
+            // As a session has it: the runtime folder is the user's alone.
+            if (qstrcmp(name, "XDG_RUNTIME_DIR") == 0)
+                QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -105,6 +111,10 @@ class TestFillCommand : public QObject
         Finished finished;
         if (!process.waitForStarted(20000))
             return finished;
+        if (input) {
+            process.write(*input);
+            process.closeWriteChannel();
+        }
         // The test's server answers from this event loop, so no blocking wait.
         QTRY_VERIFY_WITH_TIMEOUT_NOFAIL(process.state() == QProcess::NotRunning, 90000);
         finished.endedAt.start();
@@ -184,6 +194,8 @@ private slots:
         QTest::newRow("zero timeout") << QStringList{"http://127.0.0.1/", "--timeout", "0"};
         QTest::newRow("timeout not a number") << QStringList{"http://127.0.0.1/", "--timeout", "soon"};
         QTest::newRow("two URLs") << QStringList{"http://127.0.0.1/a", "http://127.0.0.1/b"};
+        QTest::newRow("two passwords") << QStringList{"http://127.0.0.1/", "--password", "x", "--password-stdin"};
+        QTest::newRow("flag with a value") << QStringList{"http://127.0.0.1/", "--password-stdin=x"};
         QTest::newRow("smart with a value") << QStringList{"http://127.0.0.1/", "--smart=yes"};
         QTest::newRow("owner without value") << QStringList{"http://127.0.0.1/", "--owner"};
     }
@@ -222,6 +234,8 @@ private slots:
         // No platform named: the command needs no display.
         const Finished finished = run({m_server.url("/feed").toString(), "--email", "given@example.org"}, false);
         QCOMPARE(finished.exitCode, 0);
+        // A clean run says nothing on stderr: no notices of the engine.
+        QVERIFY2(finished.err.isEmpty(), finished.err.constData());
         const QJsonObject json = report(finished);
         QCOMPARE(json.value("url").toString(), m_server.url("/feed").toString());
         QCOMPARE(json.value("clicked"), QJsonValue(QJsonValue::Null));
@@ -361,6 +375,54 @@ private slots:
         const auto byName = elementsByName(report(finished));
         QCOMPARE(byName["username"].value("value").toString(), QString("alice"));
         QVERIFY(!byName["pw"].value("value").toString().isEmpty()); // masked, but shown to be filled
+    }
+
+    void passwordFromStandardInput_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("line") << QByteArray("Sesame 7781 --x\nsecond line\n") << QStringLiteral("Sesame 7781 --x");
+        QTest::newRow("CRLF") << QByteArray("Sesame-7781\r\n") << QStringLiteral("Sesame-7781");
+        QTest::newRow("no line end") << QByteArray("Sesame-7781") << QStringLiteral("Sesame-7781");
+        QTest::newRow("empty line") << QByteArray("\n") << QString();
+    }
+    void passwordFromStandardInput()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, sent);
+        const Finished finished = run({m_server.url("/login").toString(), "--mode", "login", "--user", "alice",
+                                       "--password-stdin"},
+                                      true, input);
+        QCOMPARE(finished.exitCode, 0);
+        QCOMPARE(m_server.requestsFor("/signin").size(), 1);
+        const QUrlQuery form = formOf(m_server.requestsFor("/signin").first());
+        QCOMPARE(field(form, "username"), QString("alice"));
+        QCOMPARE(field(form, "pw"), sent);
+        if (!sent.isEmpty()) {
+            QVERIFY(!finished.out.contains(sent.toUtf8()));
+            QVERIFY(!finished.err.contains(sent.toUtf8()));
+        }
+    }
+
+    void passwordStdinWithoutInputIsExitTwo()
+    {
+        const Finished finished =
+            run({m_server.url("/login").toString(), "--mode", "login", "--password-stdin"}, true, QByteArray());
+        QCOMPARE(finished.exitCode, 2);
+        QVERIFY(finished.out.isEmpty());
+        QVERIFY(finished.err.contains("standard input"));
+        QVERIFY(m_server.requests().isEmpty());
+    }
+
+    void optionsWithEqualsAndAfterDoubleDash()
+    {
+        // "--name=value"; a value may begin with "-"; "--" ends the options.
+        const Finished finished = run({"--email=-given@example.org", "--category", "--News", "--",
+                                       m_server.url("/feed").toString()});
+        QCOMPARE(finished.exitCode, 0);
+        const auto byName = elementsByName(report(finished));
+        QCOMPARE(byName["email"].value("value").toString(), QString("-given@example.org"));
+        QCOMPARE(byName["category"].value("value").toString(), QString("--News"));
     }
 
     void fillLeavesHiddenFieldsAloneAndSaysWhat()

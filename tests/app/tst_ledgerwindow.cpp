@@ -16,6 +16,7 @@
 #include <QInputDialog>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTcpServer>
@@ -95,7 +96,10 @@ class TestLedgerWindow : public QObject
         for (const QString &site : sites())
             list += site.toUtf8() + "\r\n";
         m_f->writeFile(QStringLiteral("rsssites.dat"), list);
-        return m_f->createWindow();
+        TfrmBrwMain *window = m_f->createWindow();
+        // The ledger is read once the window is shown.
+        QTRY_VERIFY_WITH_TIMEOUT_NOFAIL(window && window->siteStatesShown(), 30000);
+        return window && window->siteStatesShown() ? window : nullptr;
     }
     Ledger *ledger() const { return m_f->window()->ledger(); }
     QString stateOf(const QString &site) const
@@ -153,7 +157,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stateOf(sites()[0]), ledgerstate::Filled, 30000);
         QCOMPARE(ledger()->site(sites()[0])->filled, (QStringList{"rss_url", "email"}));
         // The row shows it.
-        QTRY_VERIFY(siteList()->item(0)->toolTip().contains(QStringLiteral("filled")));
+        QTRY_VERIFY(m_f->window()->siteToolTip(0).contains(QStringLiteral("filled")));
 
         // A login page: nothing filled.
         siteList()->setCurrentRow(1);
@@ -192,6 +196,18 @@ private slots:
         QString text;
         page.toPlainText([&text](const QString &plain) { text = plain; });
         QTRY_VERIFY(text.contains(QStringLiteral("Your feed was added.")));
+        // The report opens the saved copy in a tab.
+        LedgerReportWindow *report = window->ShowSubmissionReport(ledgerstate::Submitted);
+        QCOMPARE(report->model()->rowCount(), 1);
+        report->view()->setCurrentIndex(report->model()->index(0, 0));
+        const int tabs = m_f->tabs()->tabCount();
+        report->findChild<QPushButton *>(QStringLiteral("btnAnswerCopy"))->click();
+        QTRY_COMPARE(m_f->tabs()->tabCount(), tabs + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->tabs()->currentTab()->WebBrowser()->url(), QUrl::fromLocalFile(site.answerCopy),
+                                  30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f->tabs()->currentTab()->Title(), QStringLiteral("Feed received — merci"), 30000);
+        report->close();
+        m_f->tabs()->SetCurrentTab(m_f->tabs()->tabAt(0));
         // The answer page's own fill counts for nothing more.
         window->ToolButton7Click();
         QTRY_VERIFY(ledger()->eventCount(sites()[0]) >= 3);
@@ -270,7 +286,7 @@ private slots:
         menu->actions().at(0)->trigger();
         menu->close();
         QCOMPARE(stateOf(sites()[2]), ledgerstate::Listed);
-        QTRY_VERIFY(siteList()->item(2)->toolTip().contains(QStringLiteral("listed")));
+        QTRY_VERIFY(m_f->window()->siteToolTip(2).contains(QStringLiteral("listed")));
 
         window->MarkSite(2, ledgerstate::Skipped);
         QCOMPARE(stateOf(sites()[2]), ledgerstate::Skipped);
@@ -284,7 +300,7 @@ private slots:
         dialog->accept();
         QCOMPARE(ledger()->site(sites()[2])->note, QStringLiteral("<b>asks</b> for a backlink"));
         // Shown as written, not as markup.
-        QTRY_VERIFY(siteList()->item(2)->toolTip().contains(QStringLiteral("&lt;b&gt;asks")));
+        QTRY_VERIFY(m_f->window()->siteToolTip(2).contains(QStringLiteral("&lt;b&gt;asks")));
     }
 
     void reportWindowSortsFiltersOpensAndExports()

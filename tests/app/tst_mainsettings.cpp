@@ -73,13 +73,15 @@ private slots:
 
     // ---- Home pages at start ------------------------------------------
 
-    void noSettingsFileOpensTheMakersSiteAndRecordsTheDay()
+    void noSettingsFileOpensTheStartPageAndRecordsTheDay()
     {
         QVERIFY(!QFile::exists(m_env->iniPath()));
         auto window = m_env->createWindow();
         QVERIFY(MainWindowEnv::start(*window));
         QTRY_COMPARE(window->tabs()->tabCount(), 1);
-        QTRY_VERIFY(m_interceptor.blocked().contains(appinfo::MakerWebSite));
+        // The program's own start page: nothing leaves the machine.
+        QTRY_COMPARE(window->tabs()->tabAt(0)->WebBrowser()->url(), QUrl(appinfo::StartPageUrl));
+        QVERIFY(m_interceptor.blocked().isEmpty());
         QCOMPARE(IniFile(m_env->iniPath()).readString("PROGRAM", "EnterDate"), QString("20240315"));
         QVERIFY(window->isMaximized());
         QVERIFY(m_messages->all.isEmpty());
@@ -89,7 +91,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("section");
         QTest::addColumn<QStringList>("paths"); // loopback pages expected, in file order
-        QTest::addColumn<bool>("makersSite");
+        QTest::addColumn<bool>("startPage");
 
         QTest::newRow("empty value and a loopback address") << QByteArray("[MstURL]\nfirst=\nsecond=%1/home\n")
                                                             << QStringList{"/home"} << false;
@@ -101,22 +103,22 @@ private slots:
     {
         QFETCH(QByteArray, section);
         QFETCH(QStringList, paths);
-        QFETCH(bool, makersSite);
+        QFETCH(bool, startPage);
         const QByteArray base = m_server.url(QString()).toString(QUrl::StripTrailingSlash).toUtf8();
         QVERIFY(m_env->writeIni("[Internet Config]\nOption=1\n[PROGRAM]\nMaximized=0\n" + section.replace("%1", base)));
 
         auto window = m_env->createWindow();
         window->LoadStartupSettings();
         // One control per address that opens, before any page answers.
-        QCOMPARE(MainWindowEnv::openedCount(*window), paths.size() + (makersSite ? 1 : 0));
+        QCOMPARE(MainWindowEnv::openedCount(*window), paths.size() + (startPage ? 1 : 0));
         window->show();
-        QTRY_COMPARE(window->tabs()->tabCount(), paths.size() + (makersSite ? 1 : 0));
+        QTRY_COMPARE(window->tabs()->tabCount(), paths.size() + (startPage ? 1 : 0));
         for (const QString &path : paths)
             QTRY_COMPARE(m_server.requestsFor(path.toUtf8()).size(), 1);
-        if (makersSite)
-            QTRY_VERIFY(m_interceptor.blocked().contains(appinfo::MakerWebSite));
-        else
-            QVERIFY(m_interceptor.blocked().isEmpty());
+        if (startPage)
+            QTRY_COMPARE(window->tabs()->tabAt(window->tabs()->tabCount() - 1)->WebBrowser()->url(),
+                         QUrl(appinfo::StartPageUrl));
+        QVERIFY(m_interceptor.blocked().isEmpty());
     }
 
     void optionDecidesWhenHomePagesOpen_data()

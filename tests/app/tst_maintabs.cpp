@@ -238,11 +238,13 @@ private slots:
         QVERIFY(currentTabShows(url("/b")));
         QTRY_COMPARE(m_f->tabs()->currentTab()->Title(), QStringLiteral("Page B"));
         QCOMPARE(locationOf(opener), url("/a"));
-        // The address box keeps its text until the current tab changes again.
+        // The address box shows the current tab's page as it commits, and
+        // each tab's own address when the current tab changes.
         auto *address = m_f->window()->findChild<QComboBox *>(QStringLiteral("cmbURL"));
-        QCOMPARE(address->currentText(), url("/a"));
+        QTRY_COMPARE(address->currentText(), url("/b"));
         m_f->window()->actMenu()->execute(QStringLiteral("actTabPrev"));
         QCOMPARE(m_f->tabs()->currentTab(), opener);
+        QCOMPARE(address->currentText(), url("/a"));
         m_f->window()->actMenu()->execute(QStringLiteral("actTabNext"));
         QCOMPARE(address->currentText(), url("/b"));
     }

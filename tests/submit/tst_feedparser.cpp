@@ -22,6 +22,8 @@ private slots:
     void encoding();
     void badDatesAreOneWarning();
     void hostileNesting();
+    void textsAsAFormFieldTakesThem_data();
+    void textsAsAFormFieldTakesThem();
 };
 
 namespace {
@@ -346,6 +348,34 @@ void TestFeedParser::hostileNesting()
     QVERIFY(doc.hasErrors());
     QVERIFY2(texts(doc, FeedProblem::Error).join(u'|').contains(QStringLiteral("too deeply")),
              qPrintable(texts(doc, FeedProblem::Error).join(u'|')));
+}
+
+void TestFeedParser::textsAsAFormFieldTakesThem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("atom html") << QByteArray("<feed xmlns='http://www.w3.org/2005/Atom'><title type='html'>&lt;b&gt;Bold&lt;/b&gt; "
+                                             "&amp;amp; co</title><subtitle type='html'>&lt;p&gt;One&lt;br/&gt;two&lt;/p&gt;"
+                                             "</subtitle><link href='http://s.test/'/><entry/></feed>")
+                               << "Bold & co" << "One two";
+    QTest::newRow("atom text keeps angle brackets") << QByteArray("<feed xmlns='http://www.w3.org/2005/Atom'><title>a &lt;b&gt; c"
+                                                                  "</title><link href='http://s.test/'/><entry/></feed>")
+                                                    << "a <b> c" << QString();
+    QTest::newRow("rss lines and blanks") << QByteArray("<rss version='2.0'><channel><title>\n  Two\n  lines </title>"
+                                                        "<description><![CDATA[ Tabs\tand\n\nbreaks ]]></description>"
+                                                        "<link>http://s.test/</link><item/></channel></rss>")
+                                          << "Two lines" << "Tabs and breaks";
+}
+
+void TestFeedParser::textsAsAFormFieldTakesThem()
+{
+    QFETCH(QByteArray, bytes);
+    const FeedDocument doc = parseFeed(bytes, DocUrl);
+    QVERIFY(!doc.hasErrors());
+    QTEST(doc.title, "title");
+    QTEST(doc.description, "description");
 }
 
 QTEST_GUILESS_MAIN(TestFeedParser)

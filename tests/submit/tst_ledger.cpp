@@ -391,6 +391,7 @@ private slots:
         Ledger ledger(path);
         QSignalSpy recovered(&ledger, &Ledger::recovered);
         QVERIFY(ledger.open());
+        QVERIFY(ledger.verify());
         QCOMPARE(recovered.size(), 1);
         QVERIFY(QFileInfo::exists(ledger.movedAsidePath()));
         QCOMPARE(ledger.eventCount(), 0);

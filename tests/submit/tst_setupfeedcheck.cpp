@@ -81,6 +81,9 @@ void TestSetupFeedCheck::useThese()
     QVERIFY(d.result()->isVisible());
     QVERIFY2(d.result()->text().contains(QStringLiteral("Warning: ")) == false, qPrintable(d.result()->text()));
     QVERIFY(d.button("BtnUseThese")->isEnabled());
+    // The dialog grows to show the whole result; its width stays.
+    QTRY_VERIFY(d.result()->height() >= d.result()->heightForWidth(d.result()->width()));
+    QCOMPARE(d.form->width(), 460);
 
     QTest::mouseClick(d.button("BtnUseThese"), Qt::LeftButton);
     QCOMPARE(d.edit("EditTitle")->text(), QStringLiteral("Lighthouse diary"));

@@ -1,6 +1,7 @@
 #include "app/about/linkcommands.h"
 
 #include "core/appinfo.h"
+#include "core/apppaths.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -18,7 +19,7 @@ LinkCommands::LinkCommands(Opener opener)
 
 QUrl LinkCommands::helpUrl()
 {
-    return QUrl::fromLocalFile(QDir::currentPath() + QLatin1Char('/') + appinfo::HelpFileName);
+    return QUrl::fromLocalFile(apppaths::helpFile());
 }
 
 QUrl LinkCommands::homePageUrl()

@@ -18,7 +18,8 @@ public:
 
     explicit LinkCommands(Opener opener = desktopOpener());
 
-    // help.htm in the process's current directory (not the program directory).
+    // help.htm in the process's current directory (not the program
+    // directory), else the one an installed program ships.
     void openHelp() const;
     // The product's page on the maker's web site.
     void openHomePage() const;

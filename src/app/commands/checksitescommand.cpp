@@ -39,13 +39,16 @@ QString checkSitesUsage()
 {
     return QStringLiteral(
         "Usage: rss-submitter check-sites [FILE] [--jobs N] [--timeout SECONDS] [--format json|csv]\n"
-        "                                [--no-ledger]\n"
+        "                                [--no-ledger] [--smart]\n"
         "Checks every site of the site list FILE (the program's rsssites.dat by default) without\n"
         "writing into any page, and prints what it found as JSON (or CSV).\n"
         "  --jobs N           pages loading at once (default 4)\n"
         "  --timeout SECONDS  how long each site may take to answer (default 30)\n"
         "  --format json|csv  the output's format (default json)\n"
         "  --no-ledger        neither read nor write the submission ledger\n"
+        "  --smart            what would be filled by the smart matcher (fields read by their\n"
+        "                     labels), whatever the RSS feeds dialog chose\n"
+        "  -h, --help         this help\n"
         "Exit codes: 0 the check ran, 2 bad arguments, 3 the site list cannot be read.\n");
 }
 
@@ -58,8 +61,9 @@ ParsedCheckSitesArguments parseCheckSitesArguments(const QStringList &arguments,
     const QCommandLineOption timeout(QStringLiteral("timeout"), QString(), QStringLiteral("SECONDS"));
     const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
     const QCommandLineOption noLedger(QStringLiteral("no-ledger"));
+    const QCommandLineOption smart(QStringLiteral("smart"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({jobs, timeout, format, noLedger, help});
+    parser.addOptions({jobs, timeout, format, noLedger, smart, help});
     if (!parser.parse(QStringList{QStringLiteral("check-sites")} + arguments)) {
         parsed.error = parser.errorText();
         return parsed;
@@ -102,6 +106,7 @@ ParsedCheckSitesArguments parseCheckSitesArguments(const QStringList &arguments,
         options.format = value;
     }
     options.noLedger = parser.isSet(noLedger);
+    options.smart = parser.isSet(smart);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         parsed.error = QStringLiteral("Only one site list may be given.");
@@ -167,7 +172,10 @@ int runCheckSitesCommand(int argc, char *argv[])
 
     SiteCheckOptions checkOptions;
     checkOptions.timeoutMs = options.timeoutMs;
+    // The matcher the user chose in the RSS feeds dialog, unless --smart.
     checkOptions.feed = readFeedInfo(apppaths::settingsFile(appinfo::FeedFileName));
+    if (options.smart)
+        checkOptions.feed.SmartFill = true;
 
     // The ledger is read and written as each site's check ends, so a check
     // cut short keeps what it found.

@@ -23,6 +23,7 @@ struct CheckSitesOptions
     int timeoutMs = 30000;
     QString format = QStringLiteral("json"); // "json" or "csv"
     bool noLedger = false;
+    bool smart = false; // the smart matcher, whatever rssetup.ini chose
 };
 
 struct ParsedCheckSitesArguments

@@ -1,5 +1,7 @@
 #include "app/commands/fillcommand.h"
 
+#include "app/commands/commandline.h"
+
 #include "core/appinfo.h"
 #include "core/apppaths.h"
 #include "browser/webengineenv.h"
@@ -11,7 +13,6 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QSet>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -105,115 +106,141 @@ void writeOut(FILE *stream, const QByteArray &bytes)
 
 } // namespace
 
+std::optional<QString> readPasswordLine(FILE *stream)
+{
+    // The first line, without its line end; nothing at all is no password.
+    QByteArray line;
+    char buffer[256];
+    bool readSomething = false;
+    while (std::fgets(buffer, sizeof buffer, stream)) {
+        readSomething = true;
+        line += buffer;
+        if (line.endsWith('\n'))
+            break;
+    }
+    if (!readSomething)
+        return std::nullopt;
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromLocal8Bit(line);
+}
+
 bool isFillCommand(int argc, char *argv[])
 {
     return argc >= 2 && std::strcmp(argv[1], "fill") == 0;
 }
 
+namespace {
+
+// The options that replace a text of the side panel or of the feed
+// information.
+struct TextOption
+{
+    const char *name;
+    const char *help;
+    std::optional<QString> FillOptions::*member;
+};
+const TextOption kTextOptions[] = {
+    {"user", "The side panel's user name, for --mode login.", &FillOptions::user},
+    {"password", "The side panel's password, for --mode login. Other users of the machine can see "
+                 "command-line arguments in the process list: prefer --password-stdin.", &FillOptions::password},
+    {"category", "Replaces the category read from rssetup.ini.", &FillOptions::category},
+    {"feed-url", "Replaces the feed URL read from rssetup.ini.", &FillOptions::feedUrl},
+    {"email", "Replaces the e-mail address read from rssetup.ini.", &FillOptions::email},
+    {"title", "Replaces the feed title read from rssetup.ini.", &FillOptions::title},
+    {"site-url", "Replaces the site address read from rssetup.ini.", &FillOptions::siteUrl},
+    {"description", "Replaces the description read from rssetup.ini.", &FillOptions::description},
+    {"tags", "Replaces the tags read from rssetup.ini.", &FillOptions::tags},
+    {"owner", "Replaces the owner's name read from rssetup.ini.", &FillOptions::owner},
+};
+
+class FillCommandLine : public CommandLine
+{
+public:
+    FillCommandLine();
+};
+
+FillCommandLine::FillCommandLine()
+    : CommandLine(QStringLiteral("rss-submitter fill URL [options]"),
+                  QStringLiteral("Loads URL without a window, fills it as a tab would be filled, then logs in or\n"
+                                    "submits (--mode), and prints the page's fields as JSON. Exit codes: 0 done,\n"
+                                    "1 the login or submit run failed, 2 bad arguments, 3 the page failed to load\n"
+                                    "or timed out."))
+{
+    QCommandLineParser &parser = this->parser();
+    parser.addOption({QStringLiteral("mode"), QStringLiteral("fill (the default), login or submit."), QStringLiteral("MODE")});
+    for (const TextOption &option : kTextOptions)
+        parser.addOption({QString::fromLatin1(option.name), QString::fromUtf8(option.help), QStringLiteral("TEXT")});
+    parser.addOption({QStringLiteral("smart"),
+                      QStringLiteral("Fill fields by what their labels say (the smart matcher), whatever rssetup.ini chooses.")});
+    parser.addOption({QStringLiteral("password-stdin"),
+                      QStringLiteral("Read the password from the first line of standard input, where "
+                                     "other users cannot see it (unlike --password).")});
+    parser.addOption({QStringLiteral("timeout"),
+                      QStringLiteral("How long to wait for the page and for the answer to a sent form (default 30)."),
+                      QStringLiteral("SECONDS")});
+    parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("The page: an address or a local file."));
+}
+
+} // namespace
+
 QString fillUsage()
 {
-    return QStringLiteral(
-        "Usage: rss-submitter fill URL [--mode fill|login|submit] [--user TEXT] [--password TEXT]\n"
-        "                         [--category TEXT] [--feed-url TEXT] [--email TEXT] [--title TEXT]\n"
-        "                         [--site-url TEXT] [--description TEXT] [--tags TEXT] [--owner TEXT]\n"
-        "                         [--smart] [--timeout SECONDS]\n"
-        "Loads URL without a window, fills it as a tab would be filled, then logs in or submits\n"
-        "(--mode), and prints the page's fields as JSON. Exit codes: 0 done, 1 the login or submit\n"
-        "run failed, 2 bad arguments, 3 the page failed to load or timed out.\n");
+    return FillCommandLine().helpText();
 }
 
 ParsedFillArguments parseFillArguments(const QStringList &arguments, const QString &currentDirectory)
 {
     ParsedFillArguments parsed;
+    FillCommandLine line;
+    QCommandLineParser &parser = line.parser();
+    if (!parser.parse(QStringList{QStringLiteral("fill")} + arguments)) {
+        parsed.error = parser.errorText();
+        return parsed;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        parsed.helpRequested = true;
+        return parsed;
+    }
     FillOptions options;
-    std::optional<QString> address;
-    bool optionsEnded = false;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments[i];
-        if (optionsEnded || !argument.startsWith(QLatin1String("--"))) {
-            if (address) {
-                parsed.error = QStringLiteral("Only one URL may be given.");
-                return parsed;
-            }
-            address = argument;
-            continue;
-        }
-        if (argument == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
-        }
-        // "--name value" or "--name=value"; a value may begin with "-".
-        QString name = argument;
-        std::optional<QString> value;
-        if (const qsizetype equals = argument.indexOf(QLatin1Char('=')); equals > 0) {
-            name = argument.left(equals);
-            value = argument.mid(equals + 1);
-        }
-        if (name == QLatin1String("--smart")) {
-            if (value) {
-                parsed.error = QStringLiteral("Option --smart takes no value.");
-                return parsed;
-            }
-            options.smart = true;
-            continue;
-        }
-        std::optional<QString> *target = nullptr;
-        if (name == QLatin1String("--user"))
-            target = &options.user;
-        else if (name == QLatin1String("--password"))
-            target = &options.password;
-        else if (name == QLatin1String("--category"))
-            target = &options.category;
-        else if (name == QLatin1String("--feed-url"))
-            target = &options.feedUrl;
-        else if (name == QLatin1String("--email"))
-            target = &options.email;
-        else if (name == QLatin1String("--title"))
-            target = &options.title;
-        else if (name == QLatin1String("--site-url"))
-            target = &options.siteUrl;
-        else if (name == QLatin1String("--description"))
-            target = &options.description;
-        else if (name == QLatin1String("--tags"))
-            target = &options.tags;
-        else if (name == QLatin1String("--owner"))
-            target = &options.owner;
-        else if (name != QLatin1String("--mode") && name != QLatin1String("--timeout")) {
-            parsed.error = QStringLiteral("Unknown option %1.").arg(name);
+    for (const TextOption &option : kTextOptions) {
+        if (parser.isSet(QString::fromLatin1(option.name)))
+            options.*option.member = parser.value(QString::fromLatin1(option.name));
+    }
+    options.smart = parser.isSet(QStringLiteral("smart"));
+    options.passwordFromStdin = parser.isSet(QStringLiteral("password-stdin"));
+    if (options.passwordFromStdin && options.password) {
+        parsed.error = QStringLiteral("Give the password either with --password or with --password-stdin.");
+        return parsed;
+    }
+    if (parser.isSet(QStringLiteral("mode"))) {
+        options.mode = parser.value(QStringLiteral("mode"));
+        if (options.mode != QLatin1String("fill") && options.mode != QLatin1String("login") && options.mode != QLatin1String("submit")) {
+            parsed.error = QStringLiteral("The mode must be fill, login or submit.");
             return parsed;
         }
-        if (!value) {
-            if (i + 1 >= arguments.size()) {
-                parsed.error = QStringLiteral("Option %1 needs a value.").arg(name);
-                return parsed;
-            }
-            value = arguments[++i];
-        }
-        if (target) {
-            *target = *value;
-        } else if (name == QLatin1String("--mode")) {
-            if (*value != QLatin1String("fill") && *value != QLatin1String("login") && *value != QLatin1String("submit")) {
-                parsed.error = QStringLiteral("The mode must be fill, login or submit.");
-                return parsed;
-            }
-            options.mode = *value;
-        } else {
-            bool ok = false;
-            const double seconds = value->toDouble(&ok);
-            if (!ok || !(seconds > 0) || seconds > kMaxTimeoutSeconds) {
-                parsed.error = QStringLiteral("The timeout must be a number of seconds greater than 0.");
-                return parsed;
-            }
-            options.timeoutMs = qMax(1, qRound(seconds * 1000));
-        }
     }
-    if (!address || address->trimmed().isEmpty()) {
+    if (parser.isSet(QStringLiteral("timeout"))) {
+        bool ok = false;
+        const double seconds = parser.value(QStringLiteral("timeout")).toDouble(&ok);
+        if (!ok || !(seconds > 0) || seconds > kMaxTimeoutSeconds) {
+            parsed.error = QStringLiteral("The timeout must be a number of seconds greater than 0.");
+            return parsed;
+        }
+        options.timeoutMs = qMax(1, qRound(seconds * 1000));
+    }
+    const QStringList addresses = parser.positionalArguments();
+    if (addresses.size() > 1) {
+        parsed.error = QStringLiteral("Only one URL may be given.");
+        return parsed;
+    }
+    if (addresses.isEmpty() || addresses.first().trimmed().isEmpty()) {
         parsed.error = QStringLiteral("No URL given.");
         return parsed;
     }
-    options.url = QUrl::fromUserInput(*address, currentDirectory, QUrl::AssumeLocalFile);
+    options.url = QUrl::fromUserInput(addresses.first(), currentDirectory, QUrl::AssumeLocalFile);
     if (!options.url.isValid() || options.url.scheme().isEmpty()) {
-        parsed.error = QStringLiteral("Not a URL: %1").arg(*address);
+        parsed.error = QStringLiteral("Not a URL: %1").arg(addresses.first());
         return parsed;
     }
     parsed.options = options;
@@ -579,17 +606,23 @@ int runFillCommand(int argc, char *argv[])
     QStringList arguments;
     for (int i = 2; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    const ParsedFillArguments parsed = parseFillArguments(arguments, QDir::currentPath());
-    if (!parsed.options) {
-        writeOut(stderr, (parsed.error + QLatin1Char('\n') + fillUsage()).toLocal8Bit());
-        return FillExitBadArguments;
+    ParsedFillArguments parsed = parseFillArguments(arguments, QDir::currentPath());
+    if (parsed.helpRequested) {
+        writeStdout(fillUsage());
+        return FillExitOk;
+    }
+    if (!parsed.options)
+        return FillCommandLine().fail(parsed.error);
+    if (parsed.options->passwordFromStdin) {
+        std::optional<QString> password = readPasswordLine(stdin);
+        if (!password)
+            return FillCommandLine().fail(QStringLiteral("--password-stdin: no line to read on standard input."));
+        parsed.options->password = std::move(password);
     }
 
     // No window is ever shown: without a platform named, none is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The engine's start-up report would bury the command's own message.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     webengineenv::prepareProcess();
     int appArgc = 1;
     char *appArgv[] = {argv[0], nullptr};

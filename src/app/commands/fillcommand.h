@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdio>
 #include <optional>
 
 class QWebEnginePage;
@@ -45,6 +46,7 @@ struct FillOptions
     std::optional<QString> tags;
     std::optional<QString> owner;
     bool smart = false; // --smart: the smart matcher whatever rssetup.ini chooses
+    bool passwordFromStdin = false; // --password-stdin: read it before the page loads
     int timeoutMs = 30000;
 };
 
@@ -52,13 +54,17 @@ struct ParsedFillArguments
 {
     std::optional<FillOptions> options; // set when the arguments are good
     QString error;                      // why not, otherwise
+    bool helpRequested = false;         // --help: print fillUsage(), nothing else
 };
 
 // True when the program was started as "rss-submitter fill ...".
 bool isFillCommand(int argc, char *argv[]);
 // `arguments` are those after "fill". `currentDirectory` resolves a local path.
 ParsedFillArguments parseFillArguments(const QStringList &arguments, const QString &currentDirectory);
+// The command's help: usage, what it does, its options.
 QString fillUsage();
+// The first line of `stream` without its line end; nullopt at once at its end.
+std::optional<QString> readPasswordLine(FILE *stream);
 
 // The feed information the program would load, each field given on the
 // command line replacing the stored one.

@@ -107,7 +107,7 @@ int runPingCommand(int argc, char *argv[])
         writeOut(stderr, "No feed URL is set in rssetup.ini.\n");
         return PingExitNoInput;
     }
-    const QString listPath = QDir::current().filePath(PingServersFileName);
+    const QString listPath = apppaths::listFile(PingServersFileName);
     const std::optional<QStringList> services = readPingServers(listPath);
     if (!services) {
         writeOut(stderr, QStringLiteral("%1 cannot be read.\n").arg(QDir::toNativeSeparators(listPath)).toLocal8Bit());

@@ -1,6 +1,8 @@
 #include "app/commands/reportcommand.h"
 
+#include "app/commands/commandoutput.h"
 #include "core/appinfo.h"
+#include "core/apppaths.h"
 #include "submit/ledger/ledger.h"
 #include "submit/ledger/ledgerreport.h"
 #include "submit/sitelist.h"
@@ -39,13 +41,13 @@ int runReportCommand(int argc, char *argv[])
     parser.addOption(formatOption);
     const QCommandLineOption helpOption = parser.addHelpOption();
     const auto usageError = [&](const QString &text) {
-        writeOut(stderr, (text + QLatin1Char('\n') + parser.helpText()).toLocal8Bit());
+        writeOut(stderr, (text + QLatin1Char('\n') + commandoutput::usageText(parser, QStringLiteral("report"))).toLocal8Bit());
         return ReportExitBadArguments;
     };
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
     if (parser.isSet(helpOption)) {
-        writeOut(stdout, parser.helpText().toLocal8Bit());
+        writeOut(stdout, commandoutput::usageText(parser, QStringLiteral("report")).toLocal8Bit());
         return ReportExitOk;
     }
     if (!parser.positionalArguments().isEmpty())
@@ -62,6 +64,7 @@ int runReportCommand(int argc, char *argv[])
     if (QFileInfo::exists(path)) {
         // Read-only: reading never changes, migrates or moves the file.
         Ledger ledger(path, Ledger::Access::ReadOnly);
+        ledger.setVerifyOnOpen(true);
         if (!ledger.open()) {
             writeOut(stderr, QStringLiteral("The submission ledger %1 cannot be read: %2\n")
                                  .arg(QDir::toNativeSeparators(path), ledger.errorText())
@@ -71,7 +74,7 @@ int runReportCommand(int argc, char *argv[])
         stored = ledger.sites();
     }
     QStringList listed;
-    for (const SiteEntry &entry : readSiteListFile(QDir::current().filePath(appinfo::SiteListFileName)))
+    for (const SiteEntry &entry : readSiteListFile(apppaths::siteListFile()))
         listed.append(entry.caption);
     const QList<LedgerSite> rows = ledgerReportRows(stored, listed);
 

@@ -136,6 +136,9 @@ DryRun runOnCopy(const DocumentData &snapshot, const QString &mode, const FeedIn
     context.feed = feed;
     context.userName = [] { return QString(); };
     context.password = [] { return QString(); };
+    // The button Submit form would click, also where it would first ask
+    // about an empty captcha field.
+    context.submitDespiteEmptyCaptcha = true;
     DryRun run;
     run.process = ProcessPage(&document, mode, context);
     run.ops = document.operations();
@@ -288,6 +291,10 @@ DryRunFacts dryRunFill(const DocumentData &snapshot, const FeedInfo &feed)
                 field = f;
         }
         const ElementData *element = elementAt(snapshot, op.frame, op.index);
+        // The smart matcher picks a category list's option by the category's
+        // text (which the markers have not) and writes the option's value.
+        if (field < 0 && element && element->tag == QLatin1String("select"))
+            field = 2;
         if (field >= 0 && element)
             lists[field]->append(element->name);
     }

@@ -18,7 +18,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-
 namespace {
 
 // Headless pages are laid out as in an ordinary window.
@@ -47,14 +46,19 @@ QString resourceText(const QString &path)
 
 // One call reads everything: the check's own facts and the snapshot the
 // fill routines work on, as {"probe": ..., "snapshot": ...}. The snapshot's
-// run is never applied; the page's next document drops it.
-const QString &readScript()
+// run is never applied; the page's next document drops it. The smart
+// matcher reads the fields' labels, so its snapshot has them.
+const QString &readScript(bool withTexts)
 {
-    static const QString source = resourceText(QStringLiteral(":/js/pagedocument.js"))
-        + QStringLiteral("\n;'{\"probe\":' + ") + resourceText(QStringLiteral(":/js/siteprobe.js")).trimmed()
-            .chopped(1) // its closing ";"
-        + QStringLiteral(" + ',\"snapshot\":' + varembraPageDocument.snapshot({\"run\": 0}) + '}';");
-    return source;
+    auto source = [](const char *snapshotArgument) {
+        return resourceText(QStringLiteral(":/js/pagedocument.js")) + QStringLiteral("\n;'{\"probe\":' + ")
+            + resourceText(QStringLiteral(":/js/siteprobe.js")).trimmed().chopped(1) // its closing ";"
+            + QStringLiteral(" + ',\"snapshot\":' + varembraPageDocument.snapshot(")
+            + QLatin1String(snapshotArgument) + QStringLiteral(") + '}';");
+    };
+    static const QString plain = source("{\"run\": 0}");
+    static const QString texts = source("{\"run\": 0, \"texts\": true}");
+    return withTexts ? texts : plain;
 }
 
 // A page nobody looks at and that must not act: its dialogs get no answer,
@@ -156,10 +160,13 @@ void SiteProbe::start()
 {
     m_clock.start();
     m_phase = Phase::Loading;
-    if (!m_url.isValid() || m_url.scheme().isEmpty()) {
+    // Directories are web sites: a line of the list that is not a web
+    // address (a local file, a script) is not loaded.
+    const QString scheme = m_url.scheme();
+    if (!m_url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         QMetaObject::invokeMethod(this, [this] {
             m_result.state = sitecheck::Error;
-            m_result.error = QStringLiteral("not an address");
+            m_result.error = QStringLiteral("not a web address");
             finish();
         }, Qt::QueuedConnection);
         return;
@@ -297,7 +304,7 @@ void SiteProbe::readPage()
     m_phase = Phase::Reading;
     m_guard.start(kReadGuardMs);
     QPointer<SiteProbe> guard(this);
-    m_page->runJavaScript(readScript(), QWebEngineScript::ApplicationWorld, [guard](const QVariant &facts) {
+    m_page->runJavaScript(readScript(m_options.feed.SmartFill), QWebEngineScript::ApplicationWorld, [guard](const QVariant &facts) {
         if (!guard)
             return;
         QMetaObject::invokeMethod(guard.data(), [guard, facts] {

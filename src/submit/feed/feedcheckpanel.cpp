@@ -57,6 +57,8 @@ void FeedCheckPanel::check()
     }
     m_label->setText(QStringLiteral("Checking %1 ...").arg(url.toString()));
     m_checkButton->setEnabled(false);
+    layout()->invalidate(); // its cached heights are stale now
+    emit resized();
     m_check.check(url, m_timeout);
 }
 
@@ -73,6 +75,8 @@ void FeedCheckPanel::clear()
     m_label->setVisible(false);
     m_useButton->setEnabled(false);
     m_checkButton->setEnabled(true);
+    layout()->invalidate(); // its cached heights are stale now
+    emit resized();
 }
 
 void FeedCheckPanel::show(const FeedCheckResult &result)
@@ -83,5 +87,7 @@ void FeedCheckPanel::show(const FeedCheckResult &result)
     m_label->setVisible(true);
     const FeedDocument &d = result.document;
     m_useButton->setEnabled(!d.title.isEmpty() || !d.link.isEmpty() || !d.description.isEmpty());
+    layout()->invalidate(); // its cached heights are stale now
+    emit resized();
     emit checked(result);
 }

@@ -37,6 +37,8 @@ signals:
     // "Use these": the feed's title, site link and description (null when the
     // feed has none).
     void useThese(const QString &title, const QString &link, const QString &description);
+    // The result shown changed, and with it the panel's height.
+    void resized();
 
 private:
     void show(const FeedCheckResult &result);

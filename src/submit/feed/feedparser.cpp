@@ -197,11 +197,49 @@ bool FeedReader::isItem(int depth) const
     return false;
 }
 
+// Text of an Atom construct of type "html": the markup goes, the few
+// character references that remain after XML's own are decoded.
+QString htmlText(const QString &html)
+{
+    // Tags that break a line leave a blank, inline ones nothing.
+    static const QStringList breaking{QStringLiteral("br"), QStringLiteral("p"), QStringLiteral("div"),
+                                      QStringLiteral("li"), QStringLiteral("tr"), QStringLiteral("td")};
+    QString out;
+    out.reserve(html.size());
+    qsizetype tagStart = -1;
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const QChar c = html[i];
+        if (c == QLatin1Char('<')) {
+            tagStart = i;
+        } else if (c == QLatin1Char('>') && tagStart >= 0) {
+            const QString name = html.mid(tagStart + 1, i - tagStart - 1)
+                                     .remove(QLatin1Char('/'))
+                                     .section(QLatin1Char(' '), 0, 0)
+                                     .toLower();
+            if (breaking.contains(name))
+                out += QLatin1Char(' ');
+            tagStart = -1;
+        } else if (tagStart < 0) {
+            out += c;
+        }
+    }
+    static const std::pair<const char *, const char *> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&apos;", "'"}, {"&nbsp;", " "}, {"&amp;", "&"},
+    };
+    for (const auto &[entity, character] : entities)
+        out.replace(QLatin1String(entity), QLatin1String(character));
+    return out;
+}
+
 // The element's text (child markup included as text, as Atom's xhtml
-// content has it); the element's end has then been read.
+// content has it) on one line; the element's end has then been read.
 QString FeedReader::text()
 {
-    const QString value = m_xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+    const bool html = m_kind == Kind::Atom && m_xml.attributes().value(QStringLiteral("type")) == QLatin1String("html");
+    QString value = m_xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    if (html)
+        value = htmlText(value);
+    value = value.simplified();
     if (!m_stack.isEmpty())
         m_stack.removeLast();
     return value;

@@ -62,7 +62,8 @@ const QList<QStringList> &migrationSteps()
             QStringLiteral("ALTER TABLE sites ADD COLUMN check_changed INTEGER"),
             QStringLiteral("ALTER TABLE sites ADD COLUMN check_signature TEXT"),
             QStringLiteral("ALTER TABLE sites ADD COLUMN checked_at TEXT"),
-            QStringLiteral("CREATE INDEX sites_list_pos ON sites(list_pos)"),
+            // The list's order, unlisted sites last: how every report reads them.
+            QStringLiteral("CREATE INDEX sites_order ON sites(list_pos IS NULL, list_pos)"),
         },
     };
     return steps;
@@ -196,12 +197,8 @@ bool Ledger::open()
             if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next()) {
                 corrupt = isCorruption(q.lastError());
                 m_error = q.lastError().text();
-            } else if (!q.exec(QStringLiteral("PRAGMA quick_check(1)")) || !q.next()) {
-                corrupt = isCorruption(q.lastError());
-                m_error = q.lastError().text();
-            } else if (q.value(0).toString() != u"ok") {
+            } else if (m_verifyOnOpen && !quickCheck()) {
                 corrupt = true;
-                m_error = q.value(0).toString();
             } else if (m_access == Access::ReadOnly) {
                 usable = q.exec(QStringLiteral("PRAGMA user_version")) && q.next();
                 if (usable)
@@ -228,6 +225,41 @@ bool Ledger::open()
         }
     }
     return false;
+}
+
+bool Ledger::quickCheck()
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(1)")) || !q.next()) {
+        m_error = q.lastError().text();
+        // Only damage counts: a busy or unreadable file is no reason to
+        // move the user's ledger away.
+        return !isCorruption(q.lastError());
+    }
+    if (q.value(0).toString() == u"ok")
+        return true;
+    m_error = q.value(0).toString();
+    return false;
+}
+
+bool Ledger::verify()
+{
+    if (!m_open)
+        return false;
+    if (quickCheck())
+        return true;
+    if (m_access == Access::ReadOnly) {
+        closeConnection();
+        fail(m_error);
+        return false;
+    }
+    closeConnection();
+    m_writable = false;
+    if (!moveAside()) {
+        fail(m_error);
+        return false;
+    }
+    return open();
 }
 
 bool Ledger::moveAside()
@@ -371,6 +403,22 @@ QList<LedgerSite> Ledger::sites() const
         return result;
     while (q.next())
         result.append(siteFromQuery(q));
+    return result;
+}
+
+QHash<QString, LedgerSiteState> Ledger::siteStates() const
+{
+    QHash<QString, LedgerSiteState> result;
+    if (!m_open)
+        return result;
+    QSqlQuery q(QSqlDatabase::database(m_connection));
+    q.setForwardOnly(true);
+    if (!q.exec(m_version >= 2 ? QStringLiteral("SELECT key, state, check_changed FROM sites")
+                               : QStringLiteral("SELECT key, state, NULL FROM sites")))
+        return result;
+    result.reserve(20000);
+    while (q.next())
+        result.insert(q.value(0).toString(), {q.value(1).toString(), q.value(2).toInt() != 0});
     return result;
 }
 

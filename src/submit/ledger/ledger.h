@@ -94,6 +94,12 @@ struct LedgerSite
     QDateTime checkedAt;
 };
 
+struct LedgerSiteState
+{
+    QString state;
+    bool formChanged = false; // the last check found a changed form
+};
+
 class Ledger : public QObject
 {
     Q_OBJECT
@@ -115,6 +121,13 @@ public:
     // corrupt file aside and starts a new one (recovered() tells), brings an
     // older schema up to date. False when it cannot be used: problem() tells.
     bool open();
+    // Reads every page of the database to find damage (which open() finds
+    // only where it reads): a damaged file is moved aside and a new one
+    // started, as by open(). Takes a while on a large ledger, so the window
+    // runs it once it is shown. False when the ledger is not usable after it.
+    bool verify();
+    // open() verifies at once (for commands that read the whole ledger anyway).
+    void setVerifyOnOpen(bool verify) { m_verifyOnOpen = verify; }
 
     // Groups many writes into one transaction (each write is otherwise its
     // own): for importing and for tests that fill a large ledger.
@@ -150,6 +163,8 @@ public:
     // had none) and its list position; sites no longer listed keep their
     // rows and lose their position.
     void syncSiteList(const QStringList &addresses);
+    // The same with each address's key already worked out (ledgerSiteKey).
+    void syncSiteList(const QStringList &addresses, const QStringList &keys);
 
     // The user's work on a site's page. Automatic events never overwrite
     // submitted, listed or skipped, nor a further step of the work with an
@@ -182,6 +197,8 @@ public:
     std::optional<LedgerSite> site(const QString &siteAddress) const;
     // Every site row: listed ones in list order, then the others.
     QList<LedgerSite> sites() const;
+    // Every site's state, by key: the light read for the site list.
+    QHash<QString, LedgerSiteState> siteStates() const;
     // Number of sites per state (listed sites only when `listedOnly`).
     QHash<QString, int> counts(bool listedOnly = true) const;
     // Number of events recorded for a site (every site when empty).
@@ -201,6 +218,7 @@ private:
     bool openConnection();
     void closeConnection();
     bool moveAside();
+    bool quickCheck();
     bool migrate();
     // Runs `body` in an immediate transaction (or the open batch); false and
     // the failure reported when anything fails.
@@ -222,6 +240,7 @@ private:
     int m_version = 0;
     int m_batchDepth = 0;
     bool m_batchFailed = false;
+    bool m_verifyOnOpen = false;
 
     bool m_open = false;
     bool m_writable = false;

@@ -126,11 +126,20 @@ bool Ledger::addEvent(const QString &key, const QString &kind, const QJsonObject
 
 void Ledger::syncSiteList(const QStringList &addresses)
 {
+    QStringList keys;
+    keys.reserve(addresses.size());
+    for (const QString &address : addresses)
+        keys.append(ledgerSiteKey(address));
+    syncSiteList(addresses, keys);
+}
+
+void Ledger::syncSiteList(const QStringList &addresses, const QStringList &keys)
+{
     // Only what differs is written, so an unchanged list costs one read.
     QHash<QString, int> positions;
     QHash<QString, QString> firstAddress;
-    for (int i = 0; i < addresses.size(); ++i) {
-        const QString key = ledgerSiteKey(addresses[i]);
+    for (int i = 0; i < addresses.size() && i < keys.size(); ++i) {
+        const QString &key = keys[i];
         if (key.isEmpty() || positions.contains(key))
             continue;
         positions.insert(key, i);

@@ -73,6 +73,7 @@ bool PingEngine::recentlyPinged(const QString &service, QString *when) const
 void PingEngine::start(const QStringList &services, const PingTarget &target, bool force)
 {
     cancel();
+    m_retired.clear();
     m_target = target;
     m_services.clear();
     m_hub.reset();
@@ -130,8 +131,11 @@ void PingEngine::cancel()
             job->reply->abort();
             job->reply->deleteLater();
         }
+        job->timer.stop();
         settle(job->index, PingState::Cancelled, QStringLiteral("cancelled"));
     }
+    for (auto &job : active)
+        m_retired.push_back(std::move(job));
     m_running = false;
     emit finished();
 }
@@ -282,10 +286,10 @@ void PingEngine::conclude(Job *job, PingState state, const QString &message)
     for (auto it = m_active.begin(); it != m_active.end(); ++it) {
         if (it->get() == job) {
             (*it)->timer.stop();
-            // Deleted later: this may run inside the job's own timer or reply.
-            Job *released = it->release();
+            // Kept until the next run: this may run inside the job's own
+            // timer or reply handler.
+            m_retired.push_back(std::move(*it));
             m_active.erase(it);
-            QTimer::singleShot(0, this, [released] { delete released; });
             break;
         }
     }

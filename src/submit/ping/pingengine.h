@@ -16,6 +16,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 
@@ -103,6 +104,7 @@ private:
     std::optional<PingServiceResult> m_hub;
     QList<int> m_queue; // indices still to send; -1 is the hub
     std::vector<std::unique_ptr<Job>> m_active;
+    std::vector<std::unique_ptr<Job>> m_retired; // finished jobs of this run
     int m_done = 0;
     bool m_running = false;
     bool m_finishing = false;
