@@ -11,7 +11,7 @@
 //
 // A run is two calls, each one round trip; each takes one JSON object:
 //
-//   snapshot({ "run": runId, "texts": bool }) -> JSON text
+//   snapshot({ "run": runId, "texts": bool, "limits": limits }) -> JSON text
 //     { "html": bool, "hasBody": bool, "bodyLength": int, "count": int,
 //       "kinds": [[tag, type], ...],
 //       "index": [int], "kind": [int], "name": [text], "value": [text],
@@ -40,11 +40,16 @@
 //     carry nothing the engine reads. type, alt and checked are read for
 //     inputs only ("", "", 0 for the others). `html` is false when the top
 //     document is not an HTML document.
+//     limits: { "elements": n, "text": n, "total": n, "short": n }: at most
+//     `elements` form elements over the page and its frames are described
+//     (the first ones), each text carries at most `text` UTF-16 units, and
+//     once `total` units are carried, each further text only `short`.
 //     The form elements seen are kept under `runId` until apply() ends the
 //     run; operations on other elements are refused.
 //
 //   apply({ "run": runId, "frames": [framePath, ...], "values": [text, ...],
-//           "ops": [kind, frame, index, argument, ...], "after": bool })
+//           "ops": [kind, frame, index, argument, ...], "after": bool,
+//           "limits": limits })
 //     -> JSON text
 //     ops: four numbers per operation: kind 0 = set value (argument: position
 //     in "values"), 1 = set checked (argument: 1 or 0), 2 = click; frame is
@@ -104,6 +109,34 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
     var T_ID = 0, T_AUTOCOMPLETE = 1, T_PLACEHOLDER = 2, T_TITLE = 3, T_ARIA = 4, T_LABEL = 5, T_NEAR = 6;
 
     var runs = new Map();
+
+    // What one call may carry (args.limits, from the application): form
+    // elements over the page and its frames, units of one text, units of all
+    // texts, and the units of each text once the total is spent. The page's
+    // own strings are never changed; the answer carries their start only.
+    var limits = null;
+    function beginLimits(args) {
+        var l = args.limits || {};
+        limits = {
+            forms: l.elements > 0 ? l.elements : 250000,
+            text: l.text > 0 ? l.text : 4096,
+            total: l.total > 0 ? l.total : 4000000,
+            short: l.short > 0 ? l.short : 32,
+            spent: 0
+        };
+    }
+    function cut(text) {
+        if (typeof text !== 'string')
+            return text;
+        var max = limits.spent < limits.total ? limits.text : limits.short;
+        if (text.length > max)
+            text = text.slice(0, max);
+        limits.spent += text.length;
+        return text;
+    }
+    function pushText(d, j, which, text) {
+        d.texts.push(j, which, cut(text));
+    }
 
     // The name attribute ("" when absent) as the form element reflects it;
     // the property is much cheaper to read than getAttribute().
@@ -402,8 +435,8 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
                 var option = options[o];
                 var text = squeeze(option.text);
                 var value = option.value;
-                texts.push(text.length > OPTION_TEXT ? text.slice(0, OPTION_TEXT) : text);
-                values.push(value.length > OPTION_TEXT ? value.slice(0, OPTION_TEXT) : value);
+                texts.push(cut(text.length > OPTION_TEXT ? text.slice(0, OPTION_TEXT) : text));
+                values.push(cut(value.length > OPTION_TEXT ? value.slice(0, OPTION_TEXT) : value));
             }
             d.options.push(j, f.selectedIndex, texts, values);
         }
@@ -416,26 +449,26 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
         if (local === 'input' || local === 'textarea') {
             var placeholder = f.placeholder;
             if (placeholder)
-                d.texts.push(j, T_PLACEHOLDER, squeeze(placeholder));
+                pushText(d, j, T_PLACEHOLDER, squeeze(placeholder));
         }
         var id = f.id;
         if (id)
-            d.texts.push(j, T_ID, id.length > TEXT_LIMIT ? id.slice(0, TEXT_LIMIT) : id);
+            pushText(d, j, T_ID, id.length > TEXT_LIMIT ? id.slice(0, TEXT_LIMIT) : id);
         var autocomplete = getAttribute.call(f, 'autocomplete');
         if (autocomplete)
-            d.texts.push(j, T_AUTOCOMPLETE, squeeze(autocomplete));
+            pushText(d, j, T_AUTOCOMPLETE, squeeze(autocomplete));
         var title = f.title;
         if (title)
-            d.texts.push(j, T_TITLE, squeeze(title));
+            pushText(d, j, T_TITLE, squeeze(title));
         var aria = ariaText(f, doc);
         if (aria)
-            d.texts.push(j, T_ARIA, aria);
+            pushText(d, j, T_ARIA, aria);
         var label = labelText(f, ctx.labelsFor);
         if (label)
-            d.texts.push(j, T_LABEL, label);
+            pushText(d, j, T_LABEL, label);
         var near = nearText(f, blocker);
         if (near)
-            d.texts.push(j, T_NEAR, near);
+            pushText(d, j, T_NEAR, near);
     }
 
     // The facts of the elements of `doc` that can be a captcha, for the
@@ -494,7 +527,7 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
         var candidates = querySelectorAll.call(doc, 'input,textarea,select,button');
         var forms = [];
         var index = [];
-        for (var c = 0, p = -1, gap = 1; c < candidates.length; ++c) {
+        for (var c = 0, p = -1, gap = 1; c < candidates.length && forms.length < limits.forms; ++c) {
             var el = candidates[c];
             var at = locate(all, count, el, p + 1, p + gap);
             if (at < 0)
@@ -509,6 +542,8 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
         // Column-wise: flat arrays of plain values are the cheapest to
         // serialise here and to parse on the other side. Tag and type come
         // as a position in the short table `kinds` ([tag, type] pairs).
+        limits.forms -= forms.length;
+        var names = [];
         var d = {
             hasBody: !!body, bodyLength: bodyLength, count: count,
             index: index, kinds: [], kind: [], name: [], value: [], alt: [], checked: [],
@@ -542,9 +577,11 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
                 lastType = type;
             }
             d.kind.push(k);
-            d.name.push(nameOf(f));
-            d.value.push(f.value);
-            d.alt.push(input ? f.alt : '');
+            var name = nameOf(f);
+            names.push(name);
+            d.name.push(cut(name));
+            d.value.push(cut(f.value));
+            d.alt.push(input ? cut(f.alt) : '');
             d.checked.push(input && f.checked ? 1 : 0);
             describeView(d, j, f, local, type, doc, ctx, blocker);
             if (!input || type !== 'hidden')
@@ -553,6 +590,7 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
         if (keep) {
             keep.doc = doc;
             keep.forms = forms;
+            keep.names = names; // whole: the answer may carry only their start
             keep.described = d;
         }
         return d;
@@ -651,6 +689,7 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
     }
 
     function snapshot(args) {
+        beginLimits(args);
         var keep = { frames: [] };
         var result = describePage(keep, !!args.texts);
         runs.set(args.run, keep);
@@ -703,7 +742,7 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
         // cannot change.
         var tagType = seen.kinds[seen.kind[j]];
         var local = tagType[0];
-        if (nameOf(el) !== seen.name[j] || (local === 'input' && el.type !== tagType[1]))
+        if (nameOf(el) !== kept.names[j] || (local === 'input' && el.type !== tagType[1]))
             return stopped(k, 'changed');
         try {
             if (kind === 0) {
@@ -764,8 +803,10 @@ var varembraPageDocument = (typeof varembraPageDocument === 'object' && varembra
             }
             answer.clicked = state.clicked;
         }
-        if (args.after)
+        if (args.after) {
+            beginLimits(args);
             answer.after = describePage(null, true);
+        }
         return stringify(answer);
     }
 

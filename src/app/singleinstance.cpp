@@ -1,7 +1,7 @@
 #include "app/singleinstance.h"
 
 #include "core/apperror.h"
-#include "core/textutil.h"
+#include "core/handoverblock.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -30,11 +30,10 @@ namespace {
 
 TOneInstance *g_instance = nullptr;
 
-constexpr int PidOffset = 0;
-constexpr int CountOffset = 4;
-constexpr int SlotsOffset = 8;
-constexpr int SlotSize = TOneInstance::MaxArgumentBytes + 1;
-static_assert(SlotsOffset + TOneInstance::MaxArguments * SlotSize == TOneInstance::BlockSize);
+using handoverblock::PidOffset;
+static_assert(handoverblock::BlockSize == TOneInstance::BlockSize);
+static_assert(handoverblock::MaxArguments == TOneInstance::MaxArguments);
+static_assert(handoverblock::MaxArgumentBytes == TOneInstance::MaxArgumentBytes);
 
 // A later start re-reads the shared state when the copy it was talking to
 // went away and another took its place; this bounds how often.
@@ -155,13 +154,8 @@ struct TOneInstance::Shared
         int m_fd;
     };
 
-    qint32 readInt(int offset) const
-    {
-        qint32 v;
-        std::memcpy(&v, block + offset, sizeof v);
-        return v;
-    }
-    void writeInt(int offset, qint32 v) { std::memcpy(block + offset, &v, sizeof v); }
+    qint32 readInt(int offset) const { return handoverblock::readInt(block, offset); }
+    void writeInt(int offset, qint32 v) { handoverblock::writeInt(block, offset, v); }
 
     qint32 runningPid() const { return readInt(PidOffset); }
 
@@ -175,31 +169,8 @@ struct TOneInstance::Shared
 
     bool tryTake() { return ::sem_trywait(sem) == 0; }
 
-    void writeArguments(const QStringList &arguments)
-    {
-        const int count = int(qMin<qsizetype>(arguments.size(), MaxArguments));
-        writeInt(CountOffset, count);
-        for (int i = 0; i < count; ++i) {
-            const QByteArray utf8 = arguments.at(i).toUtf8();
-            const qsizetype n = textutil::utf8SafePrefixLength(utf8, MaxArgumentBytes);
-            uchar *slot = block + SlotsOffset + i * SlotSize;
-            std::memcpy(slot, utf8.constData(), size_t(n));
-            slot[n] = 0;
-        }
-    }
-
-    QStringList readArguments() const
-    {
-        // The block is written by another process: trust no count and no
-        // terminator.
-        const int count = qBound(0, readInt(CountOffset), int(MaxArguments));
-        QStringList list;
-        for (int i = 0; i < count; ++i) {
-            const char *slot = reinterpret_cast<const char *>(block + SlotsOffset + i * SlotSize);
-            list.append(QString::fromUtf8(slot, qstrnlen(slot, MaxArgumentBytes)));
-        }
-        return list;
-    }
+    void writeArguments(const QStringList &arguments) { handoverblock::writeArguments(block, arguments); }
+    QStringList readArguments() const { return handoverblock::readArguments(block); }
 };
 
 namespace {

@@ -3,7 +3,7 @@
 //
 // Hand-over protocol between two processes of the same user and the same
 // program file name:
-//  - a POSIX shared-memory block of 3018 bytes: the running copy's id (its
+//  - a POSIX shared-memory block of 3018 bytes (core/handoverblock.h): the running copy's id (its
 //    pid, 32-bit) at offset 0, the argument count (signed 32-bit, 0..10) at
 //    offset 4 and ten argument slots of 301 bytes from offset 8, each holding
 //    at most 300 bytes of UTF-8 and a zero byte;

@@ -104,11 +104,12 @@ BandState BrowserSettings::storedBand(int position) const
 
 void BrowserSettings::writeBand(int position, const BandState &band)
 {
-    IniFile ini(m_path);
     const QString section = bandSection(position);
-    ini.writeInteger(section, QStringLiteral("obj"), band.tag);
-    ini.writeBool(section, QStringLiteral("brk"), band.brk);
-    ini.writeInteger(section, QStringLiteral("Width"), band.width);
+    IniFile(m_path).writeStrings({
+        { section, QStringLiteral("obj"), QString::number(band.tag) },
+        { section, QStringLiteral("brk"), band.brk ? QStringLiteral("1") : QStringLiteral("0") },
+        { section, QStringLiteral("Width"), QString::number(band.width) },
+    });
 }
 
 QStringList BrowserSettings::homePages() const
@@ -260,8 +261,15 @@ QList<int> readBandWidths(const BrowserSettings &settings)
 
 void SaveBandLayout(const QString &iniPath, const QList<BandState> &bands)
 {
-    BrowserSettings settings(iniPath);
+    // One replacement of the file for all bands: a layout half written
+    // would name a band twice and read back as the default layout.
+    QList<IniFile::Entry> entries;
     const qsizetype count = qMin<qsizetype>(bands.size(), BrowserSettings::BandCount);
-    for (qsizetype i = 0; i < count; ++i)
-        settings.writeBand(int(i), bands[i]);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString section = bandSection(int(i));
+        entries.append({ section, QStringLiteral("obj"), QString::number(bands[i].tag) });
+        entries.append({ section, QStringLiteral("brk"), bands[i].brk ? QStringLiteral("1") : QStringLiteral("0") });
+        entries.append({ section, QStringLiteral("Width"), QString::number(bands[i].width) });
+    }
+    IniFile(iniPath).writeStrings(entries);
 }

@@ -148,8 +148,8 @@ std::optional<QList<BandState>> readBandLayout(const BrowserSettings &settings);
 // readBandLayout(), or each [cb<i>] Width (default 100) when [cb0] is absent.
 QList<int> readBandWidths(const BrowserSettings &settings);
 
-// Writes [cb<i>] obj, brk and Width for the first three bands, in order.
-// Throws AppError("Unable to write to <path>") at the first write that
-// fails; the file is replaced atomically by each write, so it never holds a
-// half-written line.
+// Writes [cb<i>] obj, brk and Width for the first three bands, in one
+// replacement of the file: after a crash it holds the old layout or the new
+// one. Throws AppError("Unable to write to <path>") when the write fails;
+// the file is then left as it was.
 void SaveBandLayout(const QString &iniPath, const QList<BandState> &bands);

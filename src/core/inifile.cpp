@@ -17,15 +17,22 @@ struct Line
     QByteArray ending;   // "\r\n", "\n" or empty for the last line
 };
 
-QList<Line> readLines(const QString &path)
+// The file's lines; `bom` (optional) tells whether the file starts with a
+// UTF-8 byte-order mark, which is not part of its first line.
+QList<Line> readLines(const QString &path, bool *bom = nullptr)
 {
     QList<Line> lines;
+    if (bom)
+        *bom = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return lines;
     QByteArray data = file.readAll();
-    if (data.startsWith("\xEF\xBB\xBF"))
+    if (data.startsWith("\xEF\xBB\xBF")) {
         data.remove(0, 3);
+        if (bom)
+            *bom = true;
+    }
     qsizetype pos = 0;
     while (pos < data.size()) {
         qsizetype lf = data.indexOf('\n', pos);
@@ -38,10 +45,11 @@ QList<Line> readLines(const QString &path)
             line.ending = "\n";
             pos = lf + 1;
         }
-        if (line.raw.endsWith('\r')) {
+        // A CR ends a line only together with LF; a last line's CR stays
+        // part of it (reads trim it), so a write gives the file back as it was.
+        if (!line.ending.isEmpty() && line.raw.endsWith('\r')) {
             line.raw.chop(1);
-            if (!line.ending.isEmpty())
-                line.ending = "\r\n";
+            line.ending = "\r\n";
         }
         lines.append(line);
     }
@@ -192,9 +200,49 @@ QStringList IniFile::readSectionKeys(const QString &section) const
     return keys;
 }
 
+namespace {
+
+// Sets one key in the lines of a file, as a write of it does.
+void setKey(QList<Line> &lines, const QByteArray &eol, const QString &section, const QString &key, const QString &value)
+{
+    // A value is one line: line breaks in it would create new keys.
+    QByteArray bytes = value.toUtf8();
+    bytes.replace('\r', ' ').replace('\n', ' ');
+
+    const auto range = findSection(lines, section);
+    if (range) {
+        qsizetype insertAt = range->first;
+        for (qsizetype i = range->first; i < range->second; ++i) {
+            const auto kv = keyValue(lines[i].raw);
+            if (kv && sameName(kv->first, key)) {
+                lines[i].raw = kv->first.toUtf8() + '=' + bytes;
+                return;
+            }
+            if (!lines[i].raw.trimmed().isEmpty())
+                insertAt = i + 1;
+        }
+        if (insertAt > 0 && lines[insertAt - 1].ending.isEmpty())
+            lines[insertAt - 1].ending = eol;
+        lines.insert(insertAt, Line{key.toUtf8() + '=' + bytes, eol});
+    } else {
+        if (!lines.isEmpty() && lines.last().ending.isEmpty())
+            lines.last().ending = eol;
+        lines.append(Line{'[' + section.toUtf8() + ']', eol});
+        lines.append(Line{key.toUtf8() + '=' + bytes, eol});
+    }
+}
+
+} // namespace
+
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    QList<Line> lines = readLines(m_path);
+    writeStrings({ Entry{ section, key, value } });
+}
+
+void IniFile::writeStrings(const QList<Entry> &entries)
+{
+    bool bom = false;
+    QList<Line> lines = readLines(m_path, &bom);
 
     // Keep the file's own line breaks; new files get CR LF.
     QByteArray eol = "\r\n";
@@ -204,37 +252,12 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
             break;
         }
     }
-    // A value is one line: line breaks in it would create new keys.
-    QByteArray bytes = value.toUtf8();
-    bytes.replace('\r', ' ').replace('\n', ' ');
-
-    const auto range = findSection(lines, section);
-    if (range) {
-        qsizetype insertAt = range->first;
-        bool replaced = false;
-        for (qsizetype i = range->first; i < range->second; ++i) {
-            const auto kv = keyValue(lines[i].raw);
-            if (kv && sameName(kv->first, key)) {
-                lines[i].raw = kv->first.toUtf8() + '=' + bytes;
-                replaced = true;
-                break;
-            }
-            if (!lines[i].raw.trimmed().isEmpty())
-                insertAt = i + 1;
-        }
-        if (!replaced) {
-            if (insertAt > 0 && lines[insertAt - 1].ending.isEmpty())
-                lines[insertAt - 1].ending = eol;
-            lines.insert(insertAt, Line{key.toUtf8() + '=' + bytes, eol});
-        }
-    } else {
-        if (!lines.isEmpty() && lines.last().ending.isEmpty())
-            lines.last().ending = eol;
-        lines.append(Line{'[' + section.toUtf8() + ']', eol});
-        lines.append(Line{key.toUtf8() + '=' + bytes, eol});
-    }
+    for (const Entry &entry : entries)
+        setKey(lines, eol, entry.section, entry.key, entry.value);
 
     QByteArray out;
+    if (bom)
+        out = "\xEF\xBB\xBF";
     for (const Line &l : std::as_const(lines))
         out += l.raw + l.ending;
 

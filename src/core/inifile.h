@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,16 @@ public:
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);
+
+    // Several keys in one replacement of the file: after a crash the file
+    // holds all of them or none.
+    struct Entry
+    {
+        QString section;
+        QString key;
+        QString value;
+    };
+    void writeStrings(const QList<Entry> &entries);
 
 private:
     QString m_path;

@@ -59,17 +59,22 @@ FeedInfo readFeedInfo(const QString &iniPath)
 
 void writeFeedInfo(const QString &iniPath, const FeedInfo &info)
 {
-    IniFile ini(iniPath);
-    ini.writeString(Section, QStringLiteral("Category"), info.Category);
-    ini.writeString(Section, QStringLiteral("URL"), info.Url);
-    ini.writeString(Section, QStringLiteral("EMail"), info.EMail);
+    // One replacement of the file: after a crash it holds the old
+    // information or the new, never a mix.
+    const IniFile ini(iniPath);
+    QList<IniFile::Entry> entries = {
+        { Section, QStringLiteral("Category"), info.Category },
+        { Section, QStringLiteral("URL"), info.Url },
+        { Section, QStringLiteral("EMail"), info.EMail },
+    };
     for (const NewerText &text : kNewerTexts) {
         const QString &value = info.*text.field;
         if (!value.isEmpty() || ini.valueExists(Section, text.key))
-            ini.writeString(Section, text.key, value);
+            entries.append({ Section, text.key, value });
     }
     if (info.SmartFill || ini.valueExists(Section, SmartFillKey))
-        ini.writeBool(Section, SmartFillKey, info.SmartFill);
+        entries.append({ Section, SmartFillKey, info.SmartFill ? QStringLiteral("1") : QStringLiteral("0") });
+    IniFile(iniPath).writeStrings(entries);
 }
 
 const QStringList &TSetupForm::categoryItems()

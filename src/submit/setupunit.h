@@ -20,6 +20,8 @@ FeedInfo readFeedInfo(const QString &iniPath);
 // Writes the feed information to section [RSS]: Category, URL and EMail
 // always, in that order; each newer key only when it has a value or already
 // stands in the file, so a file that never used them keeps its old shape.
+// All in one replacement of the file; other keys and lines stay. Throws
+// AppError when the file cannot be written.
 void writeFeedInfo(const QString &iniPath, const FeedInfo &info);
 
 class TSetupForm : public QDialog

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
@@ -176,12 +177,16 @@ void readCaptcha(const QJsonObject &json, const QJsonArray &index, DocumentData 
     }
 }
 
-void readDocument(const QJsonObject &json, DocumentData &data, bool withFrames)
+// `budget` is how many more elements the documents read so far leave room
+// for: a snapshot never makes more than MaxSnapshotElements of them, whatever
+// counts the page's documents claim.
+void readDocument(const QJsonObject &json, DocumentData &data, bool withFrames, qsizetype &budget)
 {
     data.hasBody = json.value(QLatin1String("hasBody")).toBool();
-    data.bodyTextLength = data.hasBody ? json.value(QLatin1String("bodyLength")).toInt() : 0;
+    data.bodyTextLength = data.hasBody ? qMax(0, json.value(QLatin1String("bodyLength")).toInt()) : 0;
 
-    const int count = qMax(0, json.value(QLatin1String("count")).toInt());
+    const int count = int(qBound(qsizetype(0), qsizetype(json.value(QLatin1String("count")).toInt()), budget));
+    budget -= count;
     const QJsonArray index = json.value(QLatin1String("index")).toArray();
     const QJsonArray kind = json.value(QLatin1String("kind")).toArray();
     const QJsonArray name = json.value(QLatin1String("name")).toArray();
@@ -216,9 +221,9 @@ void readDocument(const QJsonObject &json, DocumentData &data, bool withFrames)
         element.tag = kinds[k].first;
         element.view.tag = element.tag;
         element.type = kinds[k].second;
-        element.name = name.at(j).toString();
-        element.value = value.at(j).toString();
-        element.alt = alt.at(j).toString();
+        element.name = name.at(j).toString().left(MaxSnapshotText);
+        element.value = value.at(j).toString().left(MaxSnapshotText);
+        element.alt = alt.at(j).toString().left(MaxSnapshotText);
         element.checked = checked.at(j).toInt() != 0;
         data.elements.append(std::move(element));
     }
@@ -240,7 +245,7 @@ void readDocument(const QJsonObject &json, DocumentData &data, bool withFrames)
             frame.kind = FrameData::Kind::Document;
             frame.document = std::make_shared<DocumentData>();
             // One level of frames: the routines never descend further.
-            readDocument(frameJson.value(QLatin1String("document")).toObject(), *frame.document, false);
+            readDocument(frameJson.value(QLatin1String("document")).toObject(), *frame.document, false, budget);
         } else if (kind == QLatin1String("nothtml")) {
             frame.kind = FrameData::Kind::NotHtml;
         } else {
@@ -352,27 +357,48 @@ void failLater(QPointer<QWebEnginePage> guard, PageAutomation::Done done, QStrin
         Qt::QueuedConnection);
 }
 
+// The caps on what the page script answers (see MaxSnapshotElements), as
+// the "limits" member of a call's argument.
+QByteArray limitsJson()
+{
+    return "\"limits\":{\"elements\":" + QByteArray::number(MaxSnapshotElements) + ",\"text\":"
+        + QByteArray::number(MaxSnapshotText) + ",\"total\":" + QByteArray::number(MaxSnapshotTextTotal)
+        + ",\"short\":" + QByteArray::number(ShortSnapshotText) + '}';
+}
+
 quint64 nextRunId()
 {
     static quint64 id = 0;
     return ++id;
 }
 
+// What a run's callbacks share: set once the run has ended, so that an
+// answer that comes after the run was abandoned is dropped.
+struct RunWatch
+{
+    bool ended = false;
+};
+
+int g_runTimeoutMs = PageAutomation::DefaultRunTimeoutMs;
+
 void applyOperations(QPointer<QWebEnginePage> guard, quint64 runId, const MemoryDocument &document,
-                     QString routineError, PageAutomation::After after, PageAutomation::Done done)
+                     QString routineError, PageAutomation::After after, PageAutomation::Done done,
+                     std::shared_ptr<RunWatch> watch)
 {
     if (!guard) {
         failLater(guard, std::move(done), pageGoneText());
         return;
     }
     QByteArray argument = "{\"run\":" + QByteArray::number(runId) + ",\"after\":"
-        + (after == PageAutomation::After::Read ? "true," : "false,");
+        + (after == PageAutomation::After::Read ? "true," : "false,") + limitsJson() + ',';
     argument += operationsJson(document.operations());
     argument += '}';
 
     runScriptCall(
         guard, QLatin1StringView("apply"), argument,
-        [guard, done = std::move(done), routineError = std::move(routineError)](const QVariant &result) {
+        [guard, done = std::move(done), routineError = std::move(routineError), watch](const QVariant &result) {
+            if (watch->ended)
+                return;
             bool parsed = false;
             const QJsonObject answer = parseAnswer(result, &parsed);
             if (!parsed) {
@@ -401,23 +427,60 @@ void applyOperations(QPointer<QWebEnginePage> guard, quint64 runId, const Memory
 std::shared_ptr<DocumentData> documentDataFromJson(const QJsonObject &json)
 {
     auto data = std::make_shared<DocumentData>();
-    readDocument(json, *data, true);
+    qsizetype budget = MaxSnapshotElements;
+    readDocument(json, *data, true, budget);
     return data;
 }
 
-void PageAutomation::run(QWebEnginePage *page, Routine routine, Done done, After after, Texts texts)
+void PageAutomation::setRunTimeout(int milliseconds)
 {
+    g_runTimeoutMs = qMax(1, milliseconds);
+}
+
+int PageAutomation::runTimeout()
+{
+    return g_runTimeoutMs;
+}
+
+void PageAutomation::run(QWebEnginePage *page, Routine routine, Done userDone, After after, Texts texts)
+{
+    // A page can keep its script thread busy for ever, and then neither call
+    // ever answers: the run is abandoned after the run time-out, and an
+    // answer that comes later is dropped. `done` is called once either way.
+    auto watch = std::make_shared<RunWatch>();
+    auto once = std::make_shared<Done>([watch, userDone = std::move(userDone)](const Outcome &outcome) {
+        if (watch->ended)
+            return;
+        watch->ended = true;
+        userDone(outcome);
+    });
+    Done done = [once](const Outcome &outcome) { (*once)(outcome); };
+    // The timer holds the run weakly: a run that ended keeps nothing alive.
+    const int timeoutMs = g_runTimeoutMs;
+    QTimer::singleShot(timeoutMs, QCoreApplication::instance(), [weak = std::weak_ptr<Done>(once), timeoutMs] {
+        const std::shared_ptr<Done> pending = weak.lock();
+        if (!pending)
+            return;
+        Outcome outcome;
+        outcome.error = QCoreApplication::translate("PageAutomation",
+                                                    "The page did not answer within %1 seconds: the run was abandoned.")
+                            .arg((timeoutMs + 999) / 1000);
+        (*pending)(outcome);
+    });
+
     QPointer<QWebEnginePage> guard(page);
     if (!page) {
         failLater(guard, std::move(done), pageGoneText());
         return;
     }
     const quint64 runId = nextRunId();
-    const QByteArray argument = "{\"run\":" + QByteArray::number(runId)
+    const QByteArray argument = "{\"run\":" + QByteArray::number(runId) + ',' + limitsJson()
         + (texts == Texts::Read ? ",\"texts\":true}" : "}");
     runScriptCall(
         page, QLatin1StringView("snapshot"), argument,
-        [guard, runId, after, routine = std::move(routine), done = std::move(done)](const QVariant &result) {
+        [guard, runId, after, routine = std::move(routine), done, watch](const QVariant &result) {
+            if (watch->ended)
+                return;
             bool parsed = false;
             const QJsonObject answer = parseAnswer(result, &parsed);
             if (!parsed) {
@@ -439,6 +502,6 @@ void PageAutomation::run(QWebEnginePage *page, Routine routine, Done done, After
                     routineError = QString::fromLocal8Bit(error.what());
                 }
             }
-            applyOperations(guard, runId, document, std::move(routineError), after, done);
+            applyOperations(guard, runId, document, std::move(routineError), after, done, watch);
         });
 }

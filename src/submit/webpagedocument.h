@@ -52,10 +52,31 @@ public:
     enum class Texts { Skip, Read };
 
     // Snapshot, routine, apply. `done` is called exactly once, after the
-    // apply call (or on failure), never from inside run() itself.
+    // apply call (or on failure), never from inside run() itself. A page
+    // that has not answered both calls within the run time-out (its script
+    // thread busy or blocked) gets the run abandoned: `done` then reports
+    // that, and the page's late answers are dropped.
     static void run(QWebEnginePage *page, Routine routine, Done done, After after = After::Skip,
                     Texts texts = Texts::Skip);
+
+    static constexpr int DefaultRunTimeoutMs = 30000;
+    // For the runs started from now on; at least 1 ms.
+    static void setRunTimeout(int milliseconds);
+    static int runTimeout();
 };
+
+// What a snapshot carries is bounded, whatever the page holds; the page
+// script gets these limits with each call, and reading the answer applies
+// them again:
+// - the elements of the top document and its frames together (beyond are
+//   left out);
+constexpr int MaxSnapshotElements = 250000;
+// - each text (name, value, label...) in UTF-16 code units: its start only;
+constexpr int MaxSnapshotText = 4096;
+// - all texts together: once these are spent, each further text carries
+//   only its first ShortSnapshotText units.
+constexpr int MaxSnapshotTextTotal = 4000000;
+constexpr int ShortSnapshotText = 32;
 
 // The snapshot of one document (see resources/js/pagedocument.js) as plain
 // document data; frames are read one level deep.

@@ -167,6 +167,55 @@ private slots:
         QCOMPARE(readAll(path), QByteArray("[A]\nk=1\nj=2\n"));
     }
 
+    // A write changes the written line only: a byte-order mark and a CR at
+    // the very end of the file stay (both were once dropped).
+    void writeKeepsEveryOtherByte_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[A]\r\nk=1\r\n")
+                                         << QByteArray("\xEF\xBB\xBF[A]\r\nk=1\r\nj=2\r\n");
+        QTest::newRow("byte-order mark, new section") << QByteArray("\xEF\xBB\xBF")
+                                                      << QByteArray("\xEF\xBB\xBF[A]\r\nj=2\r\n");
+        QTest::newRow("last line ends in CR") << QByteArray("[Z]\r\nx=1\r")
+                                              << QByteArray("[Z]\r\nx=1\r\r\n[A]\r\nj=2\r\n");
+        QTest::newRow("last line ends in CR, same section") << QByteArray("[A]\nx=1\r")
+                                                            << QByteArray("[A]\nx=1\r\nj=2\n");
+    }
+    void writeKeepsEveryOtherByte()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.ini");
+        writeAll(path, contents);
+        IniFile ini(path);
+        QCOMPARE(ini.readString("Z", "x", "none"), contents.contains("[Z]") ? QString("1") : QString("none"));
+        ini.writeString("A", "j", "2");
+        QCOMPARE(readAll(path), expected);
+        QCOMPARE(ini.readString("A", "j"), QString("2"));
+    }
+
+    // Several keys in one replacement: the file ends as the single writes
+    // would leave it.
+    void writeStringsEqualsSingleWrites()
+    {
+        QTemporaryDir dir;
+        const QByteArray start = "; mine\n[cb0]\nobj=2\n[Other]\nx=1\n";
+        const QList<IniFile::Entry> entries = {
+            { "cb0", "obj", "0" }, { "cb0", "Width", "120" }, { "cb1", "obj", "1" }, { "CB0", "brk", "line\nbreak" },
+        };
+        writeAll(dir.filePath("one.ini"), start);
+        writeAll(dir.filePath("many.ini"), start);
+        IniFile(dir.filePath("one.ini")).writeStrings(entries);
+        IniFile many(dir.filePath("many.ini"));
+        for (const IniFile::Entry &e : entries)
+            many.writeString(e.section, e.key, e.value);
+        QCOMPARE(readAll(dir.filePath("one.ini")), readAll(dir.filePath("many.ini")));
+        QCOMPARE(readAll(dir.filePath("one.ini")),
+                 QByteArray("; mine\n[cb0]\nobj=0\nWidth=120\nbrk=line break\n[Other]\nx=1\n[cb1]\nobj=1\n"));
+    }
+
     void writeValueWithLineBreakStaysOneKey()
     {
         QTemporaryDir dir;

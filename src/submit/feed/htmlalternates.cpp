@@ -197,8 +197,13 @@ QStringList htmlFeedAlternates(const QByteArray &html, const QUrl &pageUrl)
     });
     QStringList out;
     for (const QString &href : hrefs) {
-        const QString absolute = base.resolved(QUrl(href)).toString(QUrl::FullyEncoded);
-        if (!out.contains(absolute))
+        // An address that is not one (a comma in its host...) resolves to
+        // nothing: it is no feed to offer.
+        const QUrl resolved = base.resolved(QUrl(href));
+        if (!resolved.isValid() || resolved.isRelative())
+            continue;
+        const QString absolute = resolved.toString(QUrl::FullyEncoded);
+        if (!absolute.isEmpty() && !out.contains(absolute))
             out.append(absolute);
     }
     return out;

@@ -418,7 +418,7 @@ void Ledger::recordCheck(const QString &siteAddress, const SiteCheckRecord &reco
         const QVariant previous = q.value(2);
         // Changed compares with the last check that loaded a page; unknown
         // on the first one and for a page that did not load.
-        QVariant changed(QMetaType(QMetaType::Int));
+        QVariant changed{QMetaType(QMetaType::Int)};
         if (!record.signature.isEmpty() && !previous.isNull())
             changed = previous.toString() != record.signature ? 1 : 0;
         QString error;
