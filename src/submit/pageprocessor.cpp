@@ -224,9 +224,13 @@ void ProcessWebPage(QWebEnginePage *page, const QString &mode, const ProcessCont
                 if (position < outcome.opsApplied)
                     result.clicks.append(click);
             }
+            // Each name once; a set keeps this linear on pages of many fields.
+            QSet<QString> named;
             for (const auto &[position, name] : std::as_const(state->requestedWrites)) {
-                if (position < outcome.opsApplied && !result.filledFields.contains(name))
+                if (position < outcome.opsApplied && !named.contains(name)) {
+                    named.insert(name);
                     result.filledFields.append(name);
+                }
             }
             result.after = outcome.after;
             if (state->routineData)
