@@ -339,6 +339,14 @@ void Ledger::fail(const QString &reason)
                      .arg(QDir::toNativeSeparators(m_path), reason));
 }
 
+bool Ledger::execOrFail(QSqlQuery &query)
+{
+    if (query.exec())
+        return true;
+    fail(query.lastError().text());
+    return false;
+}
+
 QString Ledger::now() const
 {
     return m_clock().toUTC().toString(Qt::ISODateWithMs);

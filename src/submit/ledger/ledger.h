@@ -23,6 +23,8 @@
 #include <functional>
 #include <optional>
 
+class QSqlQuery;
+
 namespace ledgerstate {
 inline const QString New = QStringLiteral("new");
 inline const QString Opened = QStringLiteral("opened");
@@ -231,6 +233,8 @@ private:
     bool ensureSite(const QString &key, const QString &address);
     bool addEvent(const QString &key, const QString &kind, const QJsonObject &detail);
     void fail(const QString &reason);
+    // Runs a prepared statement; a failure is recorded as fail() does.
+    bool execOrFail(QSqlQuery &query);
     QString now() const;
     QString siteColumns() const;
 

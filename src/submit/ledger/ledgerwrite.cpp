@@ -102,10 +102,8 @@ bool Ledger::ensureSite(const QString &key, const QString &address)
     q.prepare(QStringLiteral("INSERT OR IGNORE INTO sites(key, address, state, state_kind) VALUES(?, ?, 'new', 'none')"));
     q.addBindValue(key);
     q.addBindValue(address.trimmed());
-    if (!q.exec()) {
-        fail(q.lastError().text());
+    if (!execOrFail(q))
         return false;
-    }
     return true;
 }
 
@@ -117,10 +115,8 @@ bool Ledger::addEvent(const QString &key, const QString &kind, const QJsonObject
     q.addBindValue(key);
     q.addBindValue(kind);
     q.addBindValue(json(detail));
-    if (!q.exec()) {
-        fail(q.lastError().text());
+    if (!execOrFail(q))
         return false;
-    }
     return true;
 }
 
@@ -181,10 +177,8 @@ void Ledger::syncSiteList(const QStringList &addresses, const QStringList &keys)
             insert.addBindValue(it.key());
             insert.addBindValue(firstAddress.value(it.key()).trimmed());
             insert.addBindValue(it.value());
-            if (!insert.exec()) {
-                fail(insert.lastError().text());
+            if (!execOrFail(insert))
                 return false;
-            }
         }
         return true;
     });
@@ -218,10 +212,8 @@ void Ledger::recordWork(const QString &siteAddress, const QString &state, const 
         u.addBindValue(state);
         u.addBindValue(now());
         u.addBindValue(key);
-        if (!u.exec()) {
-            fail(u.lastError().text());
+        if (!execOrFail(u))
             return false;
-        }
         return !extra || extra(key);
     });
     if (written)
@@ -258,10 +250,8 @@ void Ledger::recordFilled(const QString &siteAddress, const QString &pageUrl, co
         u.prepare(QStringLiteral("UPDATE sites SET filled = ?, error = NULL WHERE key = ?"));
         u.addBindValue(jsonArray(names));
         u.addBindValue(key);
-        if (!u.exec()) {
-            fail(u.lastError().text());
+        if (!execOrFail(u))
             return false;
-        }
         return true;
     });
 }
@@ -286,10 +276,8 @@ void Ledger::recordSubmitted(const QString &siteAddress, const QString &answerUr
         u.addBindValue(answerTitle);
         u.addBindValue(answerCopy.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(answerCopy));
         u.addBindValue(key);
-        if (!u.exec()) {
-            fail(u.lastError().text());
+        if (!execOrFail(u))
             return false;
-        }
         return true;
     });
 }
@@ -302,10 +290,8 @@ void Ledger::recordFailed(const QString &siteAddress, const QString &pageUrl, co
         u.prepare(QStringLiteral("UPDATE sites SET error = ? WHERE key = ?"));
         u.addBindValue(errorText);
         u.addBindValue(key);
-        if (!u.exec()) {
-            fail(u.lastError().text());
+        if (!execOrFail(u))
             return false;
-        }
         return true;
     });
 }
@@ -464,10 +450,8 @@ void Ledger::recordPing(const PingRecord &record)
         q.addBindValue(record.at.isValid() ? record.at.toUTC().toString(Qt::ISODateWithMs) : now());
         q.addBindValue(record.service);
         q.addBindValue(json(detail));
-        if (!q.exec()) {
-            fail(q.lastError().text());
+        if (!execOrFail(q))
             return false;
-        }
         return true;
     });
 }
